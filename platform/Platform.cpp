@@ -1,0 +1,184 @@
+#include "Platform.h"
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <shlobj.h>
+ #include <intrin.h>
+#else
+ #include <sys/stat.h>
+ #include <sys/sysinfo.h>
+ #if defined(__x86_64__) || defined(__i386__)
+  #include <cpuid.h>
+ #endif
+#endif
+
+#include <cstring>
+
+namespace platform
+{
+#if JUCE_WINDOWS
+
+bool fileExists (const juce::String& fullPath)
+{
+    if (fullPath.isEmpty())
+        return false;
+
+    return GetFileAttributesW (fullPath.toWideCharPointer()) != INVALID_FILE_ATTRIBUTES;
+}
+
+juce::File getCommonDocumentsFolder()
+{
+    WCHAR path[MAX_PATH + 256] {};
+
+    if (SHGetSpecialFolderPathW (nullptr, path, CSIDL_COMMON_DOCUMENTS, FALSE))
+        return juce::File (juce::String (path));
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+juce::String settingsFolderName (const juce::String& folderName)
+{
+    return folderName;
+}
+
+std::uint64_t totalPhysicalMemoryBytes()
+{
+    MEMORYSTATUSEX status {};
+    status.dwLength = sizeof (status);
+    return GlobalMemoryStatusEx (&status) ? (std::uint64_t) status.ullTotalPhys : 0;
+}
+
+juce::String cpuVendor()
+{
+    int regs[4] {};
+    __cpuid (regs, 0);
+    char vendor[13] {};
+    std::memcpy (vendor + 0, &regs[1], 4);
+    std::memcpy (vendor + 4, &regs[3], 4);
+    std::memcpy (vendor + 8, &regs[2], 4);
+    return juce::String (vendor, 12);
+}
+
+#else
+
+bool fileExists (const juce::String& fullPath)
+{
+    if (fullPath.isEmpty())
+        return false;
+
+    struct stat info {};
+    return ::stat (fullPath.toRawUTF8(), &info) == 0;
+}
+
+namespace
+{
+juce::File homeFolder()
+{
+    return juce::File ("~");
+}
+
+// An XDG base folder from the environment, when it is set to an absolute path.
+juce::File xdgFolderFromEnvironment (const char* variable)
+{
+    const char* value = std::getenv (variable);
+
+    if (value != nullptr && value[0] == '/')
+        return juce::File (juce::String::fromUTF8 (value));
+
+    return {};
+}
+
+// Reads XDG_DOCUMENTS_DIR from the user's user-dirs.dirs, which holds lines
+// such as XDG_DOCUMENTS_DIR="$HOME/Documents".
+juce::File documentsFolderFromUserDirs()
+{
+    auto configHome = xdgFolderFromEnvironment ("XDG_CONFIG_HOME");
+
+    if (configHome == juce::File())
+        configHome = homeFolder().getChildFile (".config");
+
+    const auto userDirs = configHome.getChildFile ("user-dirs.dirs");
+
+    if (! userDirs.existsAsFile())
+        return {};
+
+    juce::StringArray lines;
+    userDirs.readLines (lines);
+
+    for (auto line : lines)
+    {
+        line = line.trim();
+
+        if (! line.startsWith ("XDG_DOCUMENTS_DIR="))
+            continue;
+
+        auto value = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted();
+
+        if (value.startsWith ("$HOME"))
+            value = homeFolder().getFullPathName() + value.substring (5);
+
+        if (value.startsWithChar ('/'))
+        {
+            const juce::File folder (value);
+
+            // A documents entry that points at the home folder itself means
+            // "no documents folder".
+            if (folder != homeFolder())
+                return folder;
+        }
+    }
+
+    return {};
+}
+} // namespace
+
+juce::File getCommonDocumentsFolder()
+{
+    const auto fromUserDirs = documentsFolderFromUserDirs();
+
+    if (fromUserDirs != juce::File())
+        return fromUserDirs;
+
+    return homeFolder().getChildFile ("Documents");
+}
+
+juce::String settingsFolderName (const juce::String& folderName)
+{
+    const auto configHome = xdgFolderFromEnvironment ("XDG_CONFIG_HOME");
+
+    if (configHome != juce::File())
+        return configHome.getChildFile (folderName).getFullPathName();
+
+    return ".config/" + folderName;
+}
+
+std::uint64_t totalPhysicalMemoryBytes()
+{
+    struct sysinfo info {};
+
+    if (::sysinfo (&info) != 0)
+        return 0;
+
+    return (std::uint64_t) info.totalram * (std::uint64_t) info.mem_unit;
+}
+
+juce::String cpuVendor()
+{
+   #if defined(__x86_64__) || defined(__i386__)
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+
+    if (__get_cpuid (0, &eax, &ebx, &ecx, &edx) == 0)
+        return {};
+
+    char vendor[13] {};
+    std::memcpy (vendor + 0, &ebx, 4);
+    std::memcpy (vendor + 4, &edx, 4);
+    std::memcpy (vendor + 8, &ecx, 4);
+    return juce::String (vendor, 12);
+   #else
+    return {};
+   #endif
+}
+
+#endif
+} // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "CurveMailbox.h"
+#include "engine/EngineManager.h"
+#include "state/Model.h"
+#include "state/SettingsManager.h"
+
+#include <atomic>
+#include <memory>
+
+extern const juce::String productName;
+
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::Timer
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void timerCallback() override;
+
+    void initialiseState();
+    void createParameters();
+    void pollPlayHead();
+    void pollHostBpm();
+
+    std::atomic<bool> isInitialised { false };
+    std::atomic<bool> isStartingUp { true };
+    std::atomic<float> lastBpm { 0.0f };
+    std::atomic<bool> isPlaying { false };
+    std::atomic<bool> bpmChanged { false };
+    std::atomic<int> numChannels { 0 };
+    std::atomic<float> sampleRate { 0.0f };
+    std::atomic<int> preparedBlockSize { 0 };
+    std::atomic<int> currentBlockSize { 0 };
+    std::atomic<int> maxBlockSize { 0 };
+    std::atomic<bool> isAdVisible { false };
+    std::atomic<bool> shouldShowCopyrightDialog { false };
+    std::atomic<bool> shouldShowSavePresetDialog { false };
+    std::atomic<int> stateCounter { 0 };
+    std::atomic<float> progress { 0.0f };
+    juce::AudioParameterBool* triggerParameter = nullptr;
+    juce::AudioParameterInt* modeParameter = nullptr;
+    Model::Preset preset;
+    CurveMailbox curveMailbox;
+    Model::Fadeout fadeout;
+    SettingsManager settingsManager;
+    std::unique_ptr<EngineManager> manager;
+    std::atomic<float> hostBpm { 120.0f };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};
