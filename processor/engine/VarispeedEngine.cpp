@@ -50,7 +50,12 @@ void VarispeedEngine::prepare (float newSampleRate, int newNumChannels, int newM
     if (historyBuffer.getNumChannels() != numChannels || historyBuffer.getNumSamples() != historyLength)
         historyBuffer.setSize (numChannels, historyLength);
 
-    historyBuffer.clear();
+    // Zero every sample by writing it, even when the memory is fresh: the
+    // system hands out large allocations as untouched pages, and touching
+    // them first during a ramp would take page faults on the audio thread.
+    for (int ch = 0; ch < historyBuffer.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::clear (historyBuffer.getWritePointer (ch), historyLength);
+
     historyDirtyEnd = 0;
     historyStaleEnd = 0;
     historyCleanEnd = 0;
@@ -59,14 +64,14 @@ void VarispeedEngine::prepare (float newSampleRate, int newNumChannels, int newM
     if (historyWriteIndex < 0 || historyWriteIndex >= historyLength)
         historyWriteIndex = ((historyWriteIndex % historyLength) + historyLength) % historyLength;
 
-    if (! (readPosition >= 0.0f && readPosition < (float) historyLength))
+    if (! (readPosition >= 0.0 && readPosition < (double) historyLength))
     {
-        readPosition = std::isfinite (readPosition) && readPosition >= 0.0f
-                         ? std::fmod (readPosition, (float) historyLength)
-                         : 0.0f;
+        readPosition = std::isfinite (readPosition) && readPosition >= 0.0
+                         ? std::fmod (readPosition, (double) historyLength)
+                         : 0.0;
 
-        if (! (readPosition < (float) historyLength))
-            readPosition = 0.0f;
+        if (! (readPosition < (double) historyLength))
+            readPosition = 0.0;
     }
 
     if (outputBuffer.getNumChannels() != numChannels || outputBuffer.getNumSamples() != maxBlockSize)
@@ -91,7 +96,7 @@ void VarispeedEngine::reset() noexcept
 {
     positionSamples = 0;
     historyWriteIndex = 0;
-    readPosition = 0.0f;
+    readPosition = 0.0;
 
     // The ring reads as all zeros from here on. Rather than clearing up to
     // a few hundred megabytes in this block, process() zeroes stale samples
@@ -151,7 +156,7 @@ void VarispeedEngine::setMode (int parameterMode) noexcept
             positionSamples = lengthSamples - positionSamples;
 
         if (finished && historyLength > 0)
-            readPosition = (float) historyWriteIndex;
+            readPosition = (double) historyWriteIndex;
 
         mode = 0;
     }
@@ -301,6 +306,243 @@ void VarispeedEngine::runFadeBack (juce::AudioBuffer<float>& buffer, int numSamp
     }
 }
 
+namespace
+{
+// The read head moves in fixed point, in steps of 2^-28 of a sample: the
+// position stays exact however far into the ring it gets (a ring holds fewer
+// than 2^25 samples, so position and fraction fit the 53 bits of a double),
+// and a step is added in one integer operation.
+constexpr int fractionBits = 28;
+constexpr juce::int64 fractionMask = ((juce::int64) 1 << fractionBits) - 1;
+constexpr double fixedOne = (double) ((juce::int64) 1 << fractionBits);
+constexpr float fractionScale = 1.0f / (float) ((juce::int64) 1 << fractionBits);
+
+// Where one output sample reads the ring: the four neighbours and the
+// cubic's weights for its fractional position.
+struct ReadTap
+{
+    int jm, j, j1, j2;
+    float a0, a1, a2, a3;
+};
+
+struct Weights
+{
+    float a0, a1, a2, a3;
+};
+
+inline Weights weightsFor (float t) noexcept
+{
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    return { 2.0f * t3 - 3.0f * t2 + 1.0f, t3 - 2.0f * t2 + t, 3.0f * t2 - 2.0f * t3, t3 - t2 };
+}
+
+inline float fractionOf (juce::int64 position) noexcept
+{
+    return (float) (int) (position & fractionMask) * fractionScale;
+}
+
+ReadTap makeTap (juce::int64 position, int ringLength) noexcept
+{
+    int j = (int) (position >> fractionBits);
+
+    if (j >= ringLength)
+        j -= ringLength;
+    if (j < 0)
+        j = 0;
+
+    const auto w = weightsFor (fractionOf (position));
+
+    ReadTap tap;
+    tap.j = j;
+    tap.j1 = j + 1 == ringLength ? 0 : j + 1;
+    tap.j2 = tap.j1 + 1 == ringLength ? 0 : tap.j1 + 1;
+    tap.jm = j == 0 ? ringLength - 1 : j - 1;
+    tap.a0 = w.a0;
+    tap.a1 = w.a1;
+    tap.a2 = w.a2;
+    tap.a3 = w.a3;
+    return tap;
+}
+
+// Catmull-Rom (cubic Hermite) through pm, p0, p1, p2.
+inline float interpolate (float pm, float p0, float p1, float p2, float a0, float a1, float a2, float a3) noexcept
+{
+    return p0 * a0 + 0.5f * (p1 - pm) * a1 + p1 * a2 + 0.5f * (p2 - p0) * a3;
+}
+
+inline float interpolate (const float* r, const ReadTap& tap) noexcept
+{
+    return interpolate (r[tap.jm], r[tap.j], r[tap.j1], r[tap.j2], tap.a0, tap.a1, tap.a2, tap.a3);
+}
+} // namespace
+
+// Writes every input sample into the history ring and reads the output back
+// at the read head, one sample after the other: each sample is written
+// before the read that follows it, and a read near the write head sees what
+// the ring held before this block for the samples not written yet.
+//
+// Most of the time the read head is well behind the write head, and then no
+// read of a stretch of samples can reach a sample that the same stretch
+// writes later. For such a stretch the input is written in one go and the
+// reads follow, which gives the very same result with far less work.
+void VarispeedEngine::resample (juce::AudioBuffer<float>& buffer, int n, int chans, double step) noexcept
+{
+    constexpr int stretch = 64;
+    const int ringLength = historyLength;
+    const juce::int64 ringFixed = (juce::int64) ringLength << fractionBits;
+    const juce::int64 stepFixed = std::llround (step * fixedOne);
+    const juce::int64 oneFixed = (juce::int64) 1 << fractionBits;
+
+    float* const* ring = historyBuffer.getArrayOfWritePointers();
+    const float* const* in = buffer.getArrayOfReadPointers();
+    float* const* resampled = outputBuffer.getArrayOfWritePointers();
+
+    // The heads live in locals: stores into the ring could otherwise alias
+    // them and force a reload on every sample.
+    int writeIndex = historyWriteIndex;
+    juce::int64 readAt = std::llround (readPosition * fixedOne);
+
+    if (readAt < 0 || readAt >= ringFixed)
+        readAt = 0;
+
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int m = std::min (stretch, n - start);
+
+        // How far the read head trails the write head; it only grows within
+        // a block, as the read head never moves faster than one sample per
+        // sample.
+        juce::int64 lag = ((juce::int64) writeIndex << fractionBits) - readAt;
+        if (lag < 0)
+            lag += ringFixed;
+
+        const juce::int64 lastLag = lag + (juce::int64) (m - 1) * (oneFixed - stepFixed);
+        const bool clearOfWrites = ! sampleBySampleOnly
+                                && lag >= 3 * oneFixed
+                                && lastLag <= (juce::int64) (ringLength - m - 4) * oneFixed;
+
+        if (! clearOfWrites)
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const int i = start + k;
+
+                for (int ch = 0; ch < chans; ++ch)
+                    ring[ch][writeIndex] = in[ch][i];
+
+                const auto tap = makeTap (readAt, ringLength);
+
+                for (int ch = 0; ch < chans; ++ch)
+                    resampled[ch][i] = interpolate (ring[ch], tap);
+
+                writeIndex = writeIndex + 1 == ringLength ? 0 : writeIndex + 1;
+                readAt += stepFixed;
+
+                if (readAt >= ringFixed)
+                    readAt -= ringFixed;
+            }
+
+            continue;
+        }
+
+        const int firstPart = std::min (m, ringLength - writeIndex);
+
+        for (int ch = 0; ch < chans; ++ch)
+        {
+            juce::FloatVectorOperations::copy (ring[ch] + writeIndex, in[ch] + start, firstPart);
+
+            if (firstPart < m)
+                juce::FloatVectorOperations::copy (ring[ch], in[ch] + start + firstPart, m - firstPart);
+        }
+
+        writeIndex += m;
+        if (writeIndex >= ringLength)
+            writeIndex -= ringLength;
+
+        if (readAt >= oneFixed && readAt + (juce::int64) (m + 3) * oneFixed < ringFixed)
+        {
+            // No neighbour of this stretch wraps round the ring's end: the
+            // taps are plain offsets and their weights vectorise.
+            int index[stretch];
+            int fraction[stretch];
+            float w0[stretch], w1[stretch], w2[stretch], w3[stretch];
+
+            for (int k = 0; k < m; ++k)
+            {
+                index[k] = (int) (readAt >> fractionBits);
+                fraction[k] = (int) (readAt & fractionMask);
+                readAt += stepFixed;
+            }
+
+            for (int k = 0; k < m; ++k)
+            {
+                const auto w = weightsFor ((float) fraction[k] * fractionScale);
+                w0[k] = w.a0;
+                w1[k] = w.a1;
+                w2[k] = w.a2;
+                w3[k] = w.a3;
+            }
+
+            int ch = 0;
+
+            // Channels in pairs, sharing the taps' loads.
+            for (; ch + 1 < chans; ch += 2)
+            {
+                const float* ra = ring[ch];
+                const float* rb = ring[ch + 1];
+                float* outA = resampled[ch] + start;
+                float* outB = resampled[ch + 1] + start;
+
+                for (int k = 0; k < m; ++k)
+                {
+                    const int j = index[k];
+                    const float a0 = w0[k], a1 = w1[k], a2 = w2[k], a3 = w3[k];
+                    outA[k] = interpolate (ra[j - 1], ra[j], ra[j + 1], ra[j + 2], a0, a1, a2, a3);
+                    outB[k] = interpolate (rb[j - 1], rb[j], rb[j + 1], rb[j + 2], a0, a1, a2, a3);
+                }
+            }
+
+            for (; ch < chans; ++ch)
+            {
+                const float* r = ring[ch];
+                float* out = resampled[ch] + start;
+
+                for (int k = 0; k < m; ++k)
+                {
+                    const float* p = r + index[k];
+                    out[k] = interpolate (p[-1], p[0], p[1], p[2], w0[k], w1[k], w2[k], w3[k]);
+                }
+            }
+        }
+        else
+        {
+            ReadTap taps[stretch];
+
+            for (int k = 0; k < m; ++k)
+            {
+                taps[k] = makeTap (readAt, ringLength);
+                readAt += stepFixed;
+
+                if (readAt >= ringFixed)
+                    readAt -= ringFixed;
+            }
+
+            for (int ch = 0; ch < chans; ++ch)
+            {
+                const float* r = ring[ch];
+                float* out = resampled[ch] + start;
+
+                for (int k = 0; k < m; ++k)
+                    out[k] = interpolate (r, taps[k]);
+            }
+        }
+    }
+
+    historyWriteIndex = writeIndex;
+    readPosition = (double) readAt / fixedOne;
+}
+
 void VarispeedEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (isFrozen)
@@ -334,56 +576,11 @@ void VarispeedEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 
     const int ringChans = std::min ({ chans, historyBuffer.getNumChannels(), tailBuffer.getNumChannels() });
     const float ratio = getBlockSpeed (n);
-    const float step = 1.0f / ratio;
-    const int ringLength = historyLength;
+    const double step = (double) (1.0f / ratio);
     const int firstWrite = historyWriteIndex;
 
     clearHistoryAhead (n);
-
-    float* const* ring = historyBuffer.getArrayOfWritePointers();
-    const float* const* in = buffer.getArrayOfReadPointers();
-    float* const* resampled = outputBuffer.getArrayOfWritePointers();
-
-    for (int i = 0; i < n; ++i)
-    {
-        const int w = historyWriteIndex;
-
-        for (int ch = 0; ch < ringChans; ++ch)
-            ring[ch][w] = in[ch][i];
-
-        const float base = std::floor (readPosition);
-        const float t = readPosition - base;
-        int j = (int) base;
-
-        if (j >= ringLength)
-            j -= ringLength;
-        if (j < 0)
-            j = 0;
-
-        const int j1 = j + 1 == ringLength ? 0 : j + 1;
-        const int j2 = j1 + 1 == ringLength ? 0 : j1 + 1;
-        const int jm = j == 0 ? ringLength - 1 : j - 1;
-
-        const float t2 = t * t;
-        const float t3 = t2 * t;
-        const float a0 = 2.0f * t3 - 3.0f * t2 + 1.0f;
-        const float a1 = t3 - 2.0f * t2 + t;
-        const float a2 = 3.0f * t2 - 2.0f * t3;
-        const float a3 = t3 - t2;
-
-        for (int ch = 0; ch < ringChans; ++ch)
-        {
-            const float* r = ring[ch];
-            const float p0 = r[j], p1 = r[j1], p2 = r[j2], pm = r[jm];
-            resampled[ch][i] = p0 * a0 + 0.5f * (p1 - pm) * a1 + p1 * a2 + 0.5f * (p2 - p0) * a3;
-        }
-
-        historyWriteIndex = w + 1 == ringLength ? 0 : w + 1;
-        readPosition += step;
-
-        if (readPosition >= (float) ringLength)
-            readPosition -= (float) ringLength;
-    }
+    resample (buffer, n, ringChans, step);
 
     noteHistoryWritten (firstWrite, n);
 
@@ -404,12 +601,12 @@ void VarispeedEngine::process (juce::AudioBuffer<float>& buffer) noexcept
             const float g1 = clamp01 ((float) (lengthSamples - p - n) / (float) d);
 
             if (! (g0 == 1.0f && g1 == 1.0f))
-                for (int k = 0; k < n; ++k)
+                for (int ch = 0; ch < ringChans; ++ch)
                 {
-                    const float gain = g0 + (float) k * (g1 - g0) / (float) n;
+                    float* samples = out[ch];
 
-                    for (int ch = 0; ch < ringChans; ++ch)
-                        out[ch][k] *= gain;
+                    for (int k = 0; k < n; ++k)
+                        samples[k] *= g0 + (float) k * (g1 - g0) / (float) n;
                 }
         }
     }
@@ -434,24 +631,28 @@ void VarispeedEngine::process (juce::AudioBuffer<float>& buffer) noexcept
     positionSamples = std::min (lengthSamples, p + n);
 
     if (mode == 1 && p < lengthSamples && positionSamples >= lengthSamples && historyLength > 0)
-        readPosition = (float) historyWriteIndex;
+        readPosition = (double) historyWriteIndex;
 
     // Keep the newest output for the fade-back after switch-off.
     const int tailLength = tailBuffer.getNumSamples();
 
     if (tailLength > 0)
     {
+        // The samples go to the positions after tailIndex, which ends on
+        // the newest one.
         const int count = std::min (tailLength, n);
-        float* const* tail = tailBuffer.getArrayOfWritePointers();
+        const int first = tailIndex + 1 >= tailLength ? 0 : tailIndex + 1;
+        const int firstPart = std::min (count, tailLength - first);
 
-        for (int s = n - count; s < n; ++s)
+        for (int ch = 0; ch < ringChans; ++ch)
         {
-            tailIndex = tailIndex + 1 >= tailLength ? 0 : tailIndex + 1;
-
-            for (int ch = 0; ch < ringChans; ++ch)
-                tail[ch][tailIndex] = out[ch][s];
+            float* tail = tailBuffer.getWritePointer (ch);
+            const float* newest = out[ch] + (n - count);
+            juce::FloatVectorOperations::copy (tail + first, newest, firstPart);
+            juce::FloatVectorOperations::copy (tail, newest + firstPart, count - firstPart);
         }
 
+        tailIndex = (first + count - 1) % tailLength;
         tailCount = std::min (tailCapacity, tailCount + count);
     }
 }

@@ -39,7 +39,12 @@ public:
     juce::AudioBuffer<float> historyBuffer;
     int historyLength = 0;
     int historyWriteIndex = 0;
-    float readPosition = 0.0f;
+    // Fractional read position in the ring, a multiple of 2^-28 of a
+    // sample. It is exact however far into the ring it lies: in single
+    // precision the per-sample step would be rounded to the spacing of
+    // floats at the position (1/64 of a sample a few seconds into a ramp,
+    // 1/8 at 192 kHz), which bends the pitch curve into audible steps.
+    double readPosition = 0.0;
 
     juce::AudioBuffer<float> outputBuffer;
     juce::AudioBuffer<float> dryBuffer;
@@ -61,12 +66,17 @@ public:
     bool isEngaged = false;
     int mode = 0;
 
+    // Makes process() take the plain sample-by-sample path throughout; the
+    // result is the same, only slower (used to verify the faster path).
+    bool sampleBySampleOnly = false;
+
 private:
     float curveX (float t) const noexcept;
     float curveY (float t) const noexcept;
     void clearHistoryAhead (int numSamples) noexcept;
     void noteHistoryWritten (int firstIndex, int numSamples) noexcept;
     void runFadeBack (juce::AudioBuffer<float>& buffer, int numSamples, int chans) noexcept;
+    void resample (juce::AudioBuffer<float>& buffer, int numSamples, int chans, double step) noexcept;
 
     // The history ring is cleared lazily after reset(). Indices from
     // `historyDirtyEnd` on have not been written since the ring was last

@@ -300,7 +300,7 @@ TEST (VarispeedEngine, SpeedUpEndsOnTheDryInput)
     EXPECT_EQ (crossfadeSamplesSeen, 2);
     EXPECT_EQ (e->positionSamples, length);
     // The read head has jumped to the live position.
-    EXPECT_EQ (e->readPosition, (float) e->historyWriteIndex);
+    EXPECT_EQ (e->readPosition, (double) e->historyWriteIndex);
 }
 
 TEST (VarispeedEngine, SpeedUpCrossfadeIsLinearBetweenReReadAndDry)
@@ -329,11 +329,11 @@ TEST (VarispeedEngine, SpeedUpCrossfadeIsLinearBetweenReReadAndDry)
     while (clock < length)
     {
         fillConstant (buffer, 1.0f);
-        const float readAt = e->readPosition;
+        const double readAt = e->readPosition;
         e->process (buffer);
 
         // Only while the read head is still in the silent part.
-        if (readAt + (float) blockSize + 3.0f < (float) firstLoud)
+        if (readAt + blockSize + 3.0 < (double) firstLoud)
         {
             for (int i = 0; i < blockSize; ++i)
             {
@@ -479,7 +479,7 @@ TEST (VarispeedEngine, SwitchOnReadsAsAFullyClearedRing)
             // positions that reset() has just set.
             full->prepare (rate, 2, blockSize);
             ASSERT_EQ (full->historyWriteIndex, 0);
-            ASSERT_EQ (full->readPosition, 0.0f);
+            ASSERT_EQ (full->readPosition, 0.0);
 
             juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
             int mismatches = 0;
@@ -500,10 +500,62 @@ TEST (VarispeedEngine, SwitchOnReadsAsAFullyClearedRing)
     }
 }
 
+// The block-wise path must give exactly what writing and reading one sample
+// after the other gives: across ring wrap-around, mode switches that put the
+// read head onto the write head, curve changes and odd block sizes.
+TEST (VarispeedEngine, BlockwiseResamplingMatchesSampleBySample)
+{
+    constexpr float rate = 1000.0f; // a 96,001-sample ring, wrapped several times below
+
+    for (const int parameterMode : { 1, 2 })
+    {
+        auto fast = makeEngine (rate, 2, parameterMode);
+        auto slow = makeEngine (rate, 2, parameterMode);
+        slow->sampleBySampleOnly = true;
+        switchOn (*fast);
+        switchOn (*slow);
+
+        juce::AudioBuffer<float> a, b;
+        long long clock = 0;
+        int mismatches = 0;
+        juce::Random sizes (7);
+
+        for (int blockIndex = 0; clock < 400000; ++blockIndex)
+        {
+            const int n = 1 + sizes.nextInt (blockSize);
+            a.setSize (2, n, false, false, true);
+            b.setSize (2, n, false, false, true);
+            fill (a, clock);
+            fill (b, clock);
+
+            if (blockIndex % 97 == 50)
+                for (auto* e : { fast.get(), slow.get() })
+                    e->setMode (e->mode == 0 ? 2 : 1);
+
+            if (blockIndex % 131 == 70)
+                for (auto* e : { fast.get(), slow.get() })
+                    e->setCurve (0, 0, 20, 60, 30, 90, (float) (blockIndex % 90) + 10, 100);
+
+            if (blockIndex % 211 == 100)
+                for (auto* e : { fast.get(), slow.get() })
+                    switchOn (*e);
+
+            fast->process (a);
+            slow->process (b);
+            mismatches += identical (a, b) ? 0 : 1;
+            clock += n;
+        }
+
+        EXPECT_EQ (mismatches, 0) << "mode " << parameterMode;
+        EXPECT_EQ (fast->readPosition, slow->readPosition);
+        EXPECT_EQ (fast->historyWriteIndex, slow->historyWriteIndex);
+    }
+}
+
 TEST (VarispeedEngine, PrepareBringsHeadsInsideASmallerRing)
 {
-    const struct { int write; float read; } cases[] = {
-        { 18000000, 17000000.0f }, { 4233600, 4233600.0f }, { 5000000, 100.0f }, { 0, 18432000.0f },
+    const struct { int write; double read; } cases[] = {
+        { 18000000, 17000000.5 }, { 4233600, 4233600.0 }, { 5000000, 100.0 }, { 0, 18432000.25 },
     };
 
     for (const auto& c : cases)
@@ -516,8 +568,8 @@ TEST (VarispeedEngine, PrepareBringsHeadsInsideASmallerRing)
         e->prepare (44100.0f, 2, blockSize);
         EXPECT_GE (e->historyWriteIndex, 0);
         EXPECT_LT (e->historyWriteIndex, e->historyLength);
-        EXPECT_GE (e->readPosition, 0.0f);
-        EXPECT_LT (e->readPosition, (float) e->historyLength);
+        EXPECT_GE (e->readPosition, 0.0);
+        EXPECT_LT (e->readPosition, (double) e->historyLength);
 
         long long clock = 0;
         runQuietly (*e, clock, 4 * blockSize);
@@ -540,6 +592,29 @@ TEST (VarispeedEngine, BuffersWithOtherChannelCountsStayInBounds)
         }, bufferChannels);
 
         EXPECT_EQ (e->positionSamples, 8 * blockSize);
+    }
+}
+
+// Deep into a long ring the read head must still move by exactly the block's
+// speed: a coarse position would round every step.
+TEST (VarispeedEngine, ReadHeadKeepsItsSpeedFarIntoTheRing)
+{
+    for (const float rate : { 48000.0f, 192000.0f })
+    {
+        auto e = makeEngine (rate);
+        switchOn (*e);
+        e->positionSamples = e->lengthSamples * 3 / 4;
+        e->historyWriteIndex = 9 * (int) rate + 1000;
+        e->readPosition = 7.0 * rate + 0.3;
+
+        const double before = e->readPosition;
+        const float ratio = e->getBlockSpeed (blockSize);
+        ASSERT_GT (ratio, 2.0f);
+        ASSERT_LT (ratio, 8.0f);
+
+        long long clock = 0;
+        runQuietly (*e, clock, blockSize);
+        EXPECT_NEAR (e->readPosition - before, blockSize * (double) (1.0f / ratio), 1.0e-5) << rate;
     }
 }
 
