@@ -14,6 +14,11 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
+    {
+        const std::lock_guard<std::mutex> guard (lifetime->mutex);
+        lifetime->alive = false;
+    }
+
     stopTimer();
     manager.reset();
 }
@@ -76,6 +81,14 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
     sampleRate = (float) newSampleRate;
     preparedBlockSize = samplesPerBlock;
+
+    // Prepare the engine for as many channels as the blocks will carry, so
+    // the first block does not have to re-prepare it on the audio thread.
+    const int layoutChannels = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
+
+    if (layoutChannels > 0)
+        numChannels = layoutChannels;
+
     maxBlockSize = std::max (preparedBlockSize.load(), currentBlockSize.load());
 
     manager->update();
@@ -138,9 +151,6 @@ int PluginProcessor::getCurrentProgram() { return 0; }
 void PluginProcessor::setCurrentProgram (int) {}
 const juce::String PluginProcessor::getProgramName (int) { return {}; }
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
-
-void PluginProcessor::getStateInformation (juce::MemoryBlock&) {}
-void PluginProcessor::setStateInformation (const void*, int) {}
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

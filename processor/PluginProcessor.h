@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 extern const juce::String productName;
 
@@ -45,6 +46,18 @@ public:
     void pollPlayHead();
     void pollHostBpm();
 
+    // State trees (message thread; the writers may run on any thread).
+    juce::ValueTree createPluginState();
+    juce::ValueTree createInternalState();
+    std::unique_ptr<juce::XmlElement> createStateXml();
+    void applyPluginState (const juce::ValueTree& state);
+    void applyInternalState (const juce::ValueTree& internalState);
+    void setStateFromXml (const juce::XmlElement* xml);
+
+    // Diagnostics.
+    juce::String getWrapperTypeName() const;
+    juce::String buildDebugInfo();
+
     std::atomic<bool> isInitialised { false };
     std::atomic<bool> isStartingUp { true };
     std::atomic<float> lastBpm { 0.0f };
@@ -70,5 +83,16 @@ public:
     std::atomic<float> hostBpm { 120.0f };
 
 private:
+    // Work posted to the message thread holds one of these and runs only
+    // while the processor still exists; the destructor waits for work that
+    // has already started.
+    struct Lifetime
+    {
+        std::mutex mutex;
+        bool alive = true;
+    };
+
+    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

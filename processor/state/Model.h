@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <ostream>
+#include <utility>
 
 namespace Model
 {
@@ -54,6 +56,46 @@ struct Fadeout
     std::atomic<bool> shouldFadeOut { true };
 };
 
+// A preset name that the message thread writes and any thread may read (a
+// host can save its project from a thread of its own). Reads hand out a copy.
+class PresetName
+{
+public:
+    PresetName (const juce::String& initial = {}) : text (initial) {}
+    PresetName (const PresetName& other) : text (other.get()) {}
+
+    PresetName& operator= (const juce::String& newText)
+    {
+        juce::String old;
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            old = std::exchange (text, newText);
+        }
+        return *this;
+    }
+
+    PresetName& operator= (const PresetName& other) { return *this = other.get(); }
+    PresetName& operator= (const char* newText) { return *this = juce::String (newText); }
+
+    juce::String get() const
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        return text;
+    }
+
+    operator juce::String() const { return get(); }
+
+    friend bool operator== (const PresetName& a, const juce::String& b) { return a.get() == b; }
+    friend bool operator== (const PresetName& a, const char* b) { return a.get() == juce::String (b); }
+    friend bool operator!= (const PresetName& a, const juce::String& b) { return ! (a == b); }
+    friend bool operator!= (const PresetName& a, const char* b) { return ! (a == b); }
+    friend std::ostream& operator<< (std::ostream& out, const PresetName& n) { return out << n.get().toStdString(); }
+
+private:
+    mutable juce::SpinLock lock;
+    juce::String text;
+};
+
 struct Preset
 {
     Preset() = default;
@@ -73,6 +115,6 @@ struct Preset
     }
 
     std::atomic<bool> isPresetDirty { false };
-    juce::String presetName { "Unnamed Preset" };
+    PresetName presetName { "Unnamed Preset" };
 };
 } // namespace Model

@@ -212,3 +212,29 @@ TEST (PluginProcessor, AcceptsMonoOrStereoOutputsOnly)
         EXPECT_EQ (p.isBusesLayoutSupported (layout), c.ok) << c.in.getDescription() << " -> " << c.out.getDescription();
     }
 }
+
+TEST (PluginProcessor, EngineIsPreparedForTheLayoutsChannelCount)
+{
+    using Set = juce::AudioChannelSet;
+    const struct { Set in; Set out; int channels; } cases[] = {
+        { Set::mono(), Set::mono(), 1 },
+        { Set::stereo(), Set::mono(), 2 },
+        { Set::mono(), Set::stereo(), 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        ASSERT_TRUE (h.processor.setBusesLayout (layout));
+        h.prepare();
+        ASSERT_EQ (h.engine().historyBuffer.getNumChannels(), c.channels);
+
+        // The first block finds the engine ready: its ring is not replaced.
+        const float* ring = h.engine().historyBuffer.getReadPointer (0);
+        h.block (512, c.channels);
+        EXPECT_EQ (h.engine().historyBuffer.getReadPointer (0), ring);
+    }
+}

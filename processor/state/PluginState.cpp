@@ -1,0 +1,112 @@
+// The processor's state operations: building the state tree from the live
+// state and applying a tree back to it.
+#include "../PluginProcessor.h"
+#include "StateTree.h"
+
+juce::ValueTree PluginProcessor::createInternalState()
+{
+    juce::ValueTree tree (StateIds::internalState);
+    tree.setProperty (StateIds::version, 1, nullptr);
+    tree.appendChild (curveToTree (curveMailbox.takeLatest()), nullptr);
+    tree.appendChild (fadeoutToTree (fadeout), nullptr);
+    tree.appendChild (presetToTree (preset), nullptr);
+    return tree;
+}
+
+juce::ValueTree PluginProcessor::createPluginState()
+{
+    juce::ValueTree tree (StateIds::pluginState);
+    tree.setProperty (StateIds::version, 1, nullptr);
+    tree.appendChild (createParameterState(), nullptr);
+    tree.appendChild (createInternalState(), nullptr);
+    return tree;
+}
+
+std::unique_ptr<juce::XmlElement> PluginProcessor::createStateXml()
+{
+    auto state = createPluginState();
+
+    // The host's project also keeps the mode: a host restores a plug-in from
+    // its state alone. Preset files are written without it.
+    state.getChildWithName (StateIds::parameterState)
+        .setProperty (StateIds::stalloutMode, modeParameter != nullptr ? modeParameter->get() : 1, nullptr);
+
+    return state.createXml();
+}
+
+void PluginProcessor::applyInternalState (const juce::ValueTree& internalState)
+{
+    const auto curveTree = internalState.getChildWithName (StateIds::curveTree);
+
+    if (curveTree.isValid())
+    {
+        Model::Curve curve {};
+        curveFromTree (curveTree, curve);
+        curveMailbox.pending = curve;
+        curveMailbox.push();
+    }
+
+    const auto fadeTree = internalState.getChildWithName (StateIds::fadeoutTree);
+
+    if (fadeTree.isValid())
+    {
+        Model::Fadeout read;
+        read.shouldFadeOut = true;
+        fadeoutFromTree (fadeTree, read);
+        fadeout.shouldFadeOut = read.shouldFadeOut.load();
+    }
+
+    const auto presetTree = internalState.getChildWithName (StateIds::presetTree);
+
+    if (presetTree.isValid())
+    {
+        Model::Preset read;
+        read.isPresetDirty = false;
+        read.presetName = "Unnamed Preset";
+        presetFromTree (presetTree, read);
+        preset.isPresetDirty = read.isPresetDirty.load();
+        preset.presetName = read.presetName;
+    }
+}
+
+void PluginProcessor::applyPluginState (const juce::ValueTree& state)
+{
+    const auto parameterState = state.getChildWithName (StateIds::parameterState);
+    const auto internalState = state.getChildWithName (StateIds::internalState);
+
+    if (! parameterState.isValid() || ! internalState.isValid())
+        return;
+
+    applyInternalState (internalState);
+
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails {}
+                           .withParameterInfoChanged (true)
+                           .withNonParameterStateChanged (true));
+    pollHostBpm();
+    ++stateCounter;
+}
+
+void PluginProcessor::setStateFromXml (const juce::XmlElement* xml)
+{
+    if (xml == nullptr)
+        return;
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+
+    if (! state.isValid())
+        return;
+
+    // A host project saved with a mode brings it back through the parameter,
+    // so the host hears of the change. A state without one leaves the mode.
+    const auto parameterState = state.getChildWithName (StateIds::parameterState);
+
+    if (parameterState.hasProperty (StateIds::stalloutMode)
+        && state.getChildWithName (StateIds::internalState).isValid()
+        && modeParameter != nullptr)
+    {
+        const int mode = (int) parameterState.getProperty (StateIds::stalloutMode);
+        modeParameter->setValueNotifyingHost (modeParameter->convertTo0to1 ((float) mode));
+    }
+
+    applyPluginState (state);
+}

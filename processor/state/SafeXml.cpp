@@ -1,0 +1,65 @@
+#include "SafeXml.h"
+
+namespace SafeXml
+{
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+{
+    // A well-formed document ends with '>' after any trailing white space.
+    if (! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+
+    return juce::XmlDocument::parse (text);
+}
+
+std::unique_ptr<juce::XmlElement> parseData (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return nullptr;
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    // UTF-16 with a byte-order mark: the framework converts it safely.
+    if (numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return parse (juce::String::createStringFromData (data, (int) numBytes));
+
+    if (numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+
+    const auto* text = reinterpret_cast<const char*> (bytes);
+
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+        return nullptr;
+
+    return parse (juce::String::fromUTF8 (text, (int) numBytes));
+}
+
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
+{
+    juce::MemoryBlock content;
+
+    if (! file.loadFileAsData (content))
+        return nullptr;
+
+    return parseData (content.getData(), content.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes)
+{
+    // The same wrapping as juce::AudioProcessor::copyXmlToBinary: a magic
+    // number, the text's length, then the text.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return nullptr;
+
+    const auto stringLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (stringLength <= 0)
+        return nullptr;
+
+    return parseData (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, stringLength));
+}
+} // namespace SafeXml

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <memory>
+
+// Parsing of XML that comes from outside the program (host state, preset
+// files). The framework's XML reader trusts its text to end cleanly: it reads
+// past the end of its input when that input is not valid UTF-8 (a multi-byte
+// lead byte swallows the terminator) or when it stops inside a hexadecimal
+// character reference ("&#x4" at the very end). Text like that can never be
+// a well-formed document, so it is refused before it reaches the reader.
+namespace SafeXml
+{
+// A document from text in memory.
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+// A document from raw bytes: UTF-8 (with or without a byte-order mark) or
+// UTF-16 with a byte-order mark.
+std::unique_ptr<juce::XmlElement> parseData (const void* data, size_t numBytes);
+
+// A document from a file's bytes.
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+// The counterpart of juce::AudioProcessor::getXmlFromBinary.
+std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes);
+} // namespace SafeXml

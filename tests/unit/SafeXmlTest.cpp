@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "processor/state/SafeXml.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+TEST (SafeXml, TextCutOffInsideACharacterReferenceIsRefused)
+{
+    const struct { const char* text; bool parses; } cases[] = {
+        { "<a>&#x", false },
+        { "<a>&#x1", false },
+        { "<a>&#x12345678", false },
+        { "<a b=\"&#x", false },
+        { "<a>&#12", false },
+        { "<a/>", true },
+        { "<a b=\"1\"/>  \r\n", true },
+        { "<?xml version=\"1.0\"?><a>&#x41;</a>", true },
+        { "<a><!-- note --></a><!-- trailing -->", true },
+        { "", false },
+        { "hello", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SafeXml::parse (c.text) != nullptr, c.parses) << c.text;
+
+    EXPECT_EQ (SafeXml::parse ("<a>&#x41;</a>")->getAllSubText(), "A");
+}
+
+TEST (SafeXml, BinaryWrappingMatchesTheFramework)
+{
+    juce::XmlElement element ("STATE");
+    element.setAttribute ("value", 3);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (element, blob);
+
+    const auto xml = SafeXml::fromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->isEquivalentTo (&element, false));
+
+    EXPECT_EQ (SafeXml::fromBinary (nullptr, 100), nullptr);
+    EXPECT_EQ (SafeXml::fromBinary (blob.getData(), 8), nullptr);
+    EXPECT_EQ (SafeXml::fromBinary ("plain text, no wrapping", 23), nullptr);
+
+    // A wrapped text that stops inside a character reference.
+    const char cut[] = "<a>&#x4";
+    juce::MemoryBlock bad (blob.getData(), 8);
+    bad.append (cut, sizeof (cut));
+    const auto length = (juce::uint32) sizeof (cut);
+    std::memcpy (static_cast<char*> (bad.getData()) + 4, &length, 4);
+    EXPECT_EQ (SafeXml::fromBinary (bad.getData(), (int) bad.getSize()), nullptr);
+}
+
+TEST (SafeXml, InvalidUtf8IsRefusedAndByteOrderMarksAreRead)
+{
+    const std::string cases[] = {
+        std::string ("<a b=\"\xc9") + "\"/>",     // a lead byte that swallows what follows
+        std::string ("<a>x</a>\xc2"),             // a lead byte at the very end
+        std::string ("<a>\xff</a>"),
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SafeXml::parseData (c.data(), c.size()), nullptr);
+
+    const std::string bom ("\xef\xbb\xbf<a b=\"\xc3\xa9\"/>");
+    const auto withBom = SafeXml::parseData (bom.data(), bom.size());
+    ASSERT_NE (withBom, nullptr);
+    EXPECT_EQ (withBom->getStringAttribute ("b"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")));
+
+    const char16_t utf16[] = u"\xfeff<a b=\"2\"/>";
+    const auto fromUtf16 = SafeXml::parseData (utf16, sizeof (utf16) - sizeof (char16_t));
+    ASSERT_NE (fromUtf16, nullptr);
+    EXPECT_EQ (fromUtf16->getIntAttribute ("b"), 2);
+}

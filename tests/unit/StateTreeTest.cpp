@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+#include "processor/state/StateTree.h"
+
+namespace
+{
+const Model::Curve editedCurve { 1.5f, 2.25f, 10.0f, 20.0f, 30.0f, 40.0f, 59.83828f, 99.0f };
+
+// Puts a recognisable non-default state into the processor.
+void editState (PluginProcessor& p)
+{
+    p.curveMailbox.pending = editedCurve;
+    p.curveMailbox.push();
+    p.fadeout.shouldFadeOut = false;
+    p.preset.isPresetDirty = true;
+    p.preset.presetName = "Edited <&> \"name\"";
+}
+
+juce::ValueTree parse (const char* xml)
+{
+    const auto element = juce::parseXML (juce::String (xml));
+    return element != nullptr ? juce::ValueTree::fromXml (*element) : juce::ValueTree();
+}
+} // namespace
+
+TEST (StateTree, DefaultStateHasTheDocumentedXmlForm)
+{
+    PluginProcessor p;
+    const auto xml = p.createPluginState().createXml();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<PLUGINSTATE version=\"1\"><ParameterState version=\"1\"/>"
+               "<InternalState version=\"1\">"
+               "<CurveTree version=\"1\" startPointX=\"0.0\" startPointY=\"0.0\" control1X=\"33.0\" control1Y=\"20.0\""
+               " control2X=\"66.0\" control2Y=\"80.0\" endPointX=\"100.0\" endPointY=\"100.0\"/>"
+               "<FadeoutTree version=\"1\" shouldFadeOut=\"1\"/>"
+               "<PresetTree version=\"1\" isPresetDirty=\"0\" presetName=\"Default Preset\"/>"
+               "</InternalState></PLUGINSTATE>");
+}
+
+TEST (StateTree, StateRoundTripsThroughXmlText)
+{
+    PluginProcessor source;
+    editState (source);
+    const auto text = source.createPluginState().createXml()->toString();
+
+    PluginProcessor target;
+    target.triggerParameter->setValueNotifyingHost (1.0f);
+    target.modeParameter->setValueNotifyingHost (1.0f);
+    const auto counter = target.stateCounter.load();
+    target.applyPluginState (juce::ValueTree::fromXml (text));
+
+    EXPECT_EQ (target.curveMailbox.takeLatest(), editedCurve);
+    EXPECT_FALSE (target.fadeout.shouldFadeOut.load());
+    EXPECT_TRUE (target.preset.isPresetDirty.load());
+    EXPECT_EQ (target.preset.presetName, "Edited <&> \"name\"");
+    EXPECT_EQ (target.stateCounter.load(), counter + 1);
+    // Parameters are not part of the state.
+    EXPECT_TRUE (target.triggerParameter->get());
+    EXPECT_EQ (target.modeParameter->get(), 2);
+}
+
+TEST (StateTree, StatesMissingAPartAreIgnoredWhole)
+{
+    const char* states[] = {
+        "<PLUGINSTATE version=\"1\"><ParameterState version=\"1\"/></PLUGINSTATE>",
+        "<PLUGINSTATE version=\"1\"><InternalState version=\"1\"><FadeoutTree version=\"1\" shouldFadeOut=\"0\"/></InternalState></PLUGINSTATE>",
+        "<PLUGINSTATE/>",
+    };
+
+    for (auto* xml : states)
+    {
+        PluginProcessor p;
+        p.applyPluginState (parse (xml));
+        EXPECT_TRUE (p.fadeout.shouldFadeOut.load()) << xml;
+        EXPECT_EQ (p.stateCounter.load(), 0) << xml;
+        EXPECT_EQ (p.curveMailbox.takeLatest(), Model::defaultCurve());
+    }
+}
+
+TEST (StateTree, RootTagAndChildOrderDoNotMatter)
+{
+    const char* states[] = {
+        "<Anything><InternalState version=\"1\"><FadeoutTree version=\"1\" shouldFadeOut=\"0\"/></InternalState>"
+        "<ParameterState version=\"1\"/></Anything>",
+        "<PLUGINSTATE version=\"9\"><InternalState version=\"1\"><FadeoutTree version=\"1\" shouldFadeOut=\"0\"/></InternalState>"
+        "<ParameterState/></PLUGINSTATE>",
+    };
+
+    for (auto* xml : states)
+    {
+        PluginProcessor p;
+        p.applyPluginState (parse (xml));
+        EXPECT_FALSE (p.fadeout.shouldFadeOut.load()) << xml;
+        EXPECT_EQ (p.stateCounter.load(), 1) << xml;
+        // Children that are absent leave their part alone.
+        EXPECT_EQ (p.curveMailbox.takeLatest(), Model::defaultCurve());
+        EXPECT_EQ (p.preset.presetName, "Default Preset");
+    }
+}
+
+TEST (StateTree, PartialChildrenApplyOverDefaults)
+{
+    const struct
+    {
+        const char* child;
+        Model::Curve curve;
+        bool fade;
+        bool dirty;
+        const char* name;
+    } cases[] = {
+        // Values are not clamped by the readers.
+        { "<CurveTree version=\"1\" startPointX=\"-3\" startPointY=\"150\" control1X=\"1\" control1Y=\"2\" control2X=\"3\""
+          " control2Y=\"4\" endPointX=\"5\" endPointY=\"6\"/>",
+          { -3, 150, 1, 2, 3, 4, 5, 6 }, true, false, "Default Preset" },
+        // Without a version nothing is read: the curve becomes all zeros.
+        { "<CurveTree startPointX=\"10\" startPointY=\"10\"/>", {}, true, false, "Default Preset" },
+        // Reading stops at the first missing value; the rest stay zero.
+        { "<CurveTree version=\"0\" startPointX=\"1\" startPointY=\"2\" control1X=\"3\" control1Y=\"4\""
+          " control2Y=\"6\" endPointX=\"7\" endPointY=\"8\"/>",
+          { 1, 2, 3, 4, 0, 0, 0, 0 }, true, false, "Default Preset" },
+        { "<PresetTree version=\"7\" presetName=\"Named\"/>", Model::defaultCurve(), true, false, "Unnamed Preset" },
+        { "<PresetTree version=\"1\" isPresetDirty=\"1\"/>", Model::defaultCurve(), true, true, "Unnamed Preset" },
+        { "<PresetTree version=\"1\" isPresetDirty=\"0\" presetName=\"\"/>", Model::defaultCurve(), true, false, "" },
+        { "<FadeoutTree version=\"1\"/>", Model::defaultCurve(), true, false, "Default Preset" },
+        { "<FadeoutTree shouldFadeOut=\"0\"/>", Model::defaultCurve(), true, false, "Default Preset" },
+        { "<FadeoutTree version=\"1\" shouldFadeOut=\"0\"/>", Model::defaultCurve(), false, false, "Default Preset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        PluginProcessor p;
+        p.fadeout.shouldFadeOut = false; // a missing flag reads as on
+        const auto xml = juce::String ("<PLUGINSTATE version=\"1\"><ParameterState version=\"1\"/><InternalState version=\"1\">")
+                       + c.child + "</InternalState></PLUGINSTATE>";
+        const bool hasFade = xml.contains ("FadeoutTree");
+        p.applyPluginState (juce::ValueTree::fromXml (xml));
+
+        EXPECT_EQ (p.curveMailbox.takeLatest(), c.curve) << c.child;
+        EXPECT_EQ (p.fadeout.shouldFadeOut.load(), hasFade ? c.fade : false) << c.child;
+        EXPECT_EQ (p.preset.isPresetDirty.load(), c.dirty) << c.child;
+        EXPECT_EQ (p.preset.presetName, c.name) << c.child;
+    }
+}
+
+TEST (StateTree, ReadersRejectWrongTypesAndReportMissingValues)
+{
+    Model::Curve curve = Model::defaultCurve();
+    EXPECT_FALSE (curveFromTree (fadeoutToTree (Model::Fadeout {}), curve));
+    EXPECT_FALSE (curveFromTree (juce::ValueTree(), curve));
+    EXPECT_EQ (curve, Model::defaultCurve());
+    EXPECT_TRUE (curveFromTree (curveToTree (Model::defaultCurve()), curve));
+
+    Model::Preset preset;
+    EXPECT_FALSE (presetFromTree (curveToTree (curve), preset));
+    EXPECT_EQ (preset.presetName, "Unnamed Preset");
+
+    float value = 5.0f;
+    EXPECT_FALSE (readFloatProperty (curveToTree (curve), StateIds::shouldFadeOut, value));
+    EXPECT_EQ (value, 5.0f);
+}
+
+TEST (StateTree, ModeTreeSetsTheModeParameter)
+{
+    PluginProcessor p;
+    EXPECT_EQ (createStalloutModeTree (p.modeParameter).getProperty (StateIds::stalloutMode), juce::var (1));
+    EXPECT_EQ (createStalloutModeTree (nullptr).getProperty (StateIds::stalloutMode), juce::var (0));
+
+    const struct { const char* xml; bool applied; int mode; } cases[] = {
+        { "<StalloutModeTree version=\"1\" stalloutMode=\"2\"/>", true, 2 },
+        { "<StalloutModeTree version=\"1\" stalloutMode=\"0\"/>", true, 1 },
+        { "<StalloutModeTree version=\"1\" stalloutMode=\"7\"/>", true, 2 },
+        { "<StalloutModeTree version=\"1\"/>", true, 1 },
+        { "<StalloutModeTree stalloutMode=\"2\"/>", false, 1 },
+        { "<CurveTree version=\"1\" stalloutMode=\"2\"/>", false, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        p.modeParameter->setValueNotifyingHost (0.0f);
+        EXPECT_EQ (applyStalloutModeTree (parse (c.xml), p.modeParameter), c.applied) << c.xml;
+        EXPECT_EQ (p.modeParameter->get(), c.mode) << c.xml;
+        EXPECT_EQ (p.stateCounter.load(), 0);
+    }
+
+    EXPECT_FALSE (applyStalloutModeTree (parse (cases[0].xml), nullptr));
+}
