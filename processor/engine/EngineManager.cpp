@@ -80,6 +80,14 @@ void EngineManager::update()
         if (preparationChanged)
             e.prepare (rate, channels, capacity);
 
+        // A mode chosen in the same block as the switch-on applies to the
+        // ramp that starts now; mirroring the position of that fresh ramp
+        // would put it at its end before it began.
+        const bool modeBeforeSwitchOn = modeChanged && turnedOn && ! e.isEngaged;
+
+        if (modeBeforeSwitchOn)
+            e.setMode (mode);
+
         if (turnedOn || turnedOff)
         {
             if (! e.isEngaged && trigger)
@@ -121,7 +129,7 @@ void EngineManager::update()
         if (fadeChanged)
             e.shouldFadeOut = fade;
 
-        if (modeChanged)
+        if (modeChanged && ! modeBeforeSwitchOn)
             e.setMode (mode);
     }
 

@@ -203,3 +203,25 @@ TEST (EngineManager, LongBlockReprepareClearsRingsButKeepsPosition)
     EXPECT_EQ (e.maxBlockSize, 512);
     EXPECT_EQ (e.positionSamples, 10 * 512 + 1024 + 512);
 }
+
+// Host automation that picks a mode and switches on in the same block gets
+// a whole ramp in that mode.
+TEST (EngineManager, ModeChosenWithTheSwitchOnStartsAFullRamp)
+{
+    for (const int mode : { 2, 1 })
+    {
+        ProcessorHarness h;
+        h.setMode (mode == 2 ? 1 : 2);
+        h.prepare();
+        h.blocks (2);
+
+        h.setMode (mode);
+        h.setTrigger (true);
+        h.block();
+
+        EXPECT_EQ (h.engine().mode, mode - 1);
+        EXPECT_TRUE (h.engine().isEngaged);
+        EXPECT_EQ (h.engine().positionSamples, 512) << "mode " << mode;
+        EXPECT_FALSE (h.outputIsDry()) << "mode " << mode;
+    }
+}
