@@ -3,9 +3,7 @@
 // audio. The hosted audio is compared sample by sample with a PluginProcessor
 // running in this process, fed the same blocks, play head and parameter
 // changes.
-#include <gtest/gtest.h>
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostedPlugin.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -13,14 +11,9 @@
 #include <cmath>
 #include <memory>
 
-#ifndef STALLOUT_VST3_BUNDLE
- #error "STALLOUT_VST3_BUNDLE must name the built VST3 bundle"
-#endif
-
 namespace
 {
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
+using namespace hosted;
 
 // The default curve spans the whole 10-second ramp.
 constexpr int rampSamples = 441000;
@@ -33,23 +26,6 @@ constexpr int fadeBackSamples = 2048;
 constexpr float matchTolerance = 0.0f;
 
 int blocksFor (int samples) { return (samples + blockSize - 1) / blockSize; }
-
-juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (in);
-    layout.outputBuses.add (out);
-    return layout;
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
-{
-    for (auto* p : processor.getParameters())
-        if (p->getName (128) == name)
-            return p;
-
-    return nullptr;
-}
 
 // A transport at a fixed tempo that, while rolling, advances by the block it
 // is told about.
@@ -165,38 +141,6 @@ float peak (const juce::AudioBuffer<float>& a, int from, int to)
 
     return ::testing::AssertionSuccess();
 }
-
-//==============================================================================
-class HostedStallout : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const juce::File bundle (STALLOUT_VST3_BUNDLE);
-        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, bundle.getFullPathName());
-        ASSERT_EQ (types.size(), 1);
-        description = *types.getFirst();
-
-        juce::String error;
-        plugin = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
-        ASSERT_NE (plugin, nullptr) << error;
-    }
-
-    void TearDown() override
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources();
-
-        plugin.reset();
-    }
-
-    juce::VST3PluginFormat format;
-    juce::PluginDescription description;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-};
 
 TEST_F (HostedStallout, ScanDescribesAStereoPitchShiftEffect)
 {

@@ -1,0 +1,430 @@
+// Host state save and restore through the built VST3 bundle.
+//
+// JUCE's host keeps a plug-in's state as XML (copyXmlToBinary) with the
+// component's bytes base64-coded in an <IComponent> element; those bytes are
+// the plug-in's own blob, followed by the data the VST3 wrapper appends. The
+// helpers below wrap a blob made by an in-process PluginProcessor the same
+// way and read the plug-in's blob back out of what the host saves.
+//
+// Inside the hosted bundle the plug-in runs its own message thread, so a
+// restore from the host is applied there shortly after the call returns:
+// the tests wait for it, for a bounded time.
+#include "HostedPlugin.h"
+
+#include "processor/PluginProcessor.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <iterator>
+#include <memory>
+
+namespace
+{
+using namespace hosted;
+
+constexpr int restoreTimeoutMs = 2000;
+
+// The wrapping of juce::AudioProcessor::copyXmlToBinary.
+constexpr juce::uint32 xmlBlobMagic = 0x21324356;
+
+// A curve whose coordinates have no short decimal form, so that any rounding
+// on the way through the state shows.
+const Model::Curve distinctiveCurve { 0.0f,
+                                      1.0e-7f,
+                                      std::nextafter (33.0f, 100.0f),
+                                      20.1f,
+                                      200.0f / 3.0f,
+                                      79.99999f,
+                                      std::nextafter (100.0f, 0.0f),
+                                      100.0f };
+
+const char* const curveAttributes[] = { "startPointX", "startPointY", "control1X", "control1Y",
+                                        "control2X", "control2Y", "endPointX", "endPointY" };
+
+juce::MemoryBlock save (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+// A plug-in blob from an in-process processor in the given state.
+juce::MemoryBlock pluginBlob (const Model::Curve& curve, bool fade, const juce::String& name, bool dirty, int mode)
+{
+    PluginProcessor source;
+    source.curveMailbox.pending = curve;
+    source.curveMailbox.push();
+    source.fadeout.shouldFadeOut = fade;
+    source.preset.presetName = name;
+    source.preset.isPresetDirty = dirty;
+    source.modeParameter->setValueNotifyingHost (source.modeParameter->convertTo0to1 ((float) mode));
+    return save (source);
+}
+
+juce::MemoryBlock wrapXml (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+    return blob;
+}
+
+// What the host stores for a plug-in whose component state is `pluginBytes`.
+juce::MemoryBlock hostBlobFor (const juce::MemoryBlock& pluginBytes)
+{
+    juce::XmlElement envelope ("VST3PluginState");
+    envelope.createNewChildElement ("IComponent")->addTextElement (pluginBytes.toBase64Encoding());
+    return wrapXml (envelope);
+}
+
+// The component state inside a blob the host saved.
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostBlob)
+{
+    juce::MemoryBlock bytes;
+
+    if (const auto envelope = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
+        if (const auto* component = envelope->getChildByName ("IComponent"))
+            if (! bytes.fromBase64Encoding (component->getAllSubText()))
+                bytes.reset();
+
+    return bytes;
+}
+
+// The XML text of a plug-in blob (magic number, text length, text), or an
+// empty string if the bytes do not start with one.
+juce::String stateText (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+
+    if (bytes.getSize() < 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlobMagic)
+        return {};
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (data + 4);
+
+    if (length > bytes.getSize() - 8)
+        return {};
+
+    return juce::String::fromUTF8 (data + 8, (int) length);
+}
+
+juce::String savedText (juce::AudioPluginInstance& instance)
+{
+    return stateText (componentState (save (instance)));
+}
+
+void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& hostBlob)
+{
+    instance.setStateInformation (hostBlob.getData(), (int) hostBlob.getSize());
+}
+
+// Runs this (the host's) message loop until `done` holds or the time is up.
+template <typename Condition>
+bool waitUntil (Condition&& done, int timeoutMs = restoreTimeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+bool bitsEqual (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+
+// A rolling transport: the plug-in freezes while the host is stopped.
+class PlayingPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        info.setTimeInSamples (position);
+        return info;
+    }
+
+    juce::int64 position = 0;
+};
+
+// Counts the times the plug-in tells the host that its state changed, which
+// it does after every restore it applies.
+struct StateChangeCounter : public juce::AudioProcessorListener
+{
+    explicit StateChangeCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~StateChangeCounter() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++count;
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<int> count { 0 };
+};
+
+//==============================================================================
+class HostedState : public HostedStallout
+{
+protected:
+    // Prepares an instance for stereo blocks of `blockSize` on a rolling
+    // transport.
+    void prepare (juce::AudioPluginInstance& instance)
+    {
+        instance.setPlayHead (&playHead);
+        instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        instance.prepareToPlay (sampleRate, blockSize);
+    }
+
+    struct Output
+    {
+        bool finite = true;
+        bool dry = true;
+    };
+
+    // Feeds `numBlocks` blocks of a sine and reports whether the output was
+    // finite and whether it was the input, bit for bit.
+    Output process (juce::AudioPluginInstance& instance, int numBlocks)
+    {
+        Output result;
+        juce::AudioBuffer<float> block (2, blockSize), input (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    input.setSample (ch, i, 0.5f * (float) std::sin (0.03 * (double) (clock + i) * (ch + 1)));
+
+            block.makeCopyOf (input, true);
+            instance.processBlock (block, midi);
+            midi.clear();
+            clock += blockSize;
+            playHead.position += blockSize;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float out = block.getSample (ch, i);
+                    result.finite = result.finite && std::isfinite (out);
+                    result.dry = result.dry && bitsEqual (out, input.getSample (ch, i));
+                }
+        }
+
+        return result;
+    }
+
+    // Hands `hostBlob` to the instance and waits until it saves `expected`.
+    ::testing::AssertionResult restoreAndWait (juce::AudioPluginInstance& instance,
+                                               const juce::MemoryBlock& hostBlob,
+                                               const juce::String& expected)
+    {
+        restore (instance, hostBlob);
+
+        if (waitUntil ([&] { return savedText (instance) == expected; }))
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << "the restored state never showed up; the instance saves\n"
+                                             << savedText (instance) << "\ninstead of\n" << expected;
+    }
+
+    PlayingPlayHead playHead;
+    juce::int64 clock = 0;
+};
+
+TEST_F (HostedState, RoundTripsThroughTwoInstancesWithoutTheTrigger)
+{
+    const juce::String name ("Hosted <&> Name");
+    const auto source = pluginBlob (distinctiveCurve, false, name, true, 2);
+    const auto expected = stateText (source);
+    ASSERT_TRUE (expected.startsWith ("<?xml")) << expected;
+
+    // Instance A is mid-ramp when the state arrives and when it is saved.
+    auto& a = *plugin;
+    prepare (a);
+    auto* triggerA = findParameter (a, "Stall Out");
+    ASSERT_NE (triggerA, nullptr);
+    triggerA->setValueNotifyingHost (1.0f);
+    EXPECT_FALSE (process (a, 8).dry) << "the trigger never reached instance A";
+
+    ASSERT_TRUE (restoreAndWait (a, hostBlobFor (source), expected));
+    EXPECT_EQ (triggerA->getValue(), 1.0f);
+    const auto savedByA = save (a);
+
+    auto b = loadInstance();
+    ASSERT_NE (b, nullptr);
+    prepare (*b);
+    ASSERT_TRUE (restoreAndWait (*b, savedByA, expected));
+
+    // Field by field, from what B saves.
+    const auto xml = juce::parseXML (savedText (*b));
+    ASSERT_NE (xml, nullptr);
+    const auto* parameters = xml->getChildByName ("ParameterState");
+    const auto* internal = xml->getChildByName ("InternalState");
+    ASSERT_NE (parameters, nullptr);
+    ASSERT_NE (internal, nullptr);
+    const auto* curve = internal->getChildByName ("CurveTree");
+    const auto* fade = internal->getChildByName ("FadeoutTree");
+    const auto* preset = internal->getChildByName ("PresetTree");
+    ASSERT_NE (curve, nullptr);
+    ASSERT_NE (fade, nullptr);
+    ASSERT_NE (preset, nullptr);
+
+    const float sent[] = { distinctiveCurve.startPointX, distinctiveCurve.startPointY,
+                           distinctiveCurve.control1X, distinctiveCurve.control1Y,
+                           distinctiveCurve.control2X, distinctiveCurve.control2Y,
+                           distinctiveCurve.endPointX, distinctiveCurve.endPointY };
+
+    for (size_t i = 0; i < std::size (sent); ++i)
+    {
+        const auto text = curve->getStringAttribute (curveAttributes[i]);
+        EXPECT_TRUE (bitsEqual ((float) text.getDoubleValue(), sent[i]))
+            << curveAttributes[i] << " is " << text << ", sent " << juce::String (sent[i], 9);
+    }
+
+    EXPECT_FALSE (fade->getBoolAttribute ("shouldFadeOut", true));
+    EXPECT_TRUE (preset->getBoolAttribute ("isPresetDirty", false));
+    EXPECT_EQ (preset->getStringAttribute ("presetName"), name);
+    EXPECT_EQ (parameters->getStringAttribute ("stalloutMode"), "2");
+
+    // The host hears of the mode; the trigger stays off and B passes its
+    // input through.
+    auto* modeB = findParameter (*b, "Stall Out Mode");
+    auto* triggerB = findParameter (*b, "Stall Out");
+    ASSERT_NE (modeB, nullptr);
+    ASSERT_NE (triggerB, nullptr);
+    EXPECT_TRUE (waitUntil ([&] { return modeB->getValue() == 1.0f; })) << modeB->getValue();
+    EXPECT_EQ (modeB->getCurrentValueAsText(), "2");
+    EXPECT_EQ (triggerB->getValue(), 0.0f);
+
+    const auto out = process (*b, 8);
+    EXPECT_TRUE (out.finite);
+    EXPECT_TRUE (out.dry) << "instance B is ramping after the restore";
+    EXPECT_EQ (triggerB->getValue(), 0.0f);
+
+    b->releaseResources();
+}
+
+TEST_F (HostedState, UnusableBlobsChangeNothing)
+{
+    auto& p = *plugin;
+    prepare (p);
+    StateChangeCounter changes (p);
+
+    const auto baselineBlob = pluginBlob (distinctiveCurve, false, "Baseline", true, 2);
+    const auto baseline = stateText (baselineBlob);
+    ASSERT_TRUE (restoreAndWait (p, hostBlobFor (baselineBlob), baseline));
+    ASSERT_TRUE (waitUntil ([&] { return changes.count.load() == 1; })) << changes.count.load();
+
+    auto* mode = findParameter (p, "Stall Out Mode");
+    ASSERT_NE (mode, nullptr);
+    ASSERT_TRUE (waitUntil ([&] { return mode->getValue() == 1.0f; }));
+
+    // A usable state that differs from the baseline in every field; the bad
+    // blobs are made from it.
+    const auto other = pluginBlob (Model::defaultCurve(), true, "Other", false, 1);
+    const auto otherText = stateText (other);
+    const auto otherXml = juce::parseXML (otherText);
+    ASSERT_NE (otherXml, nullptr);
+
+    const auto cut = [&] (size_t size) { return juce::MemoryBlock (other.getData(), size); };
+
+    // Up to and including the end of the internal state: a complete prefix,
+    // only the outer closing tag is missing.
+    const auto internalEnd = otherText.indexOf ("</InternalState>") + (int) std::strlen ("</InternalState>");
+    ASSERT_GT (internalEnd, 0);
+
+    juce::MemoryBlock flippedMagic (other);
+    static_cast<char*> (flippedMagic.getData())[1] ^= 0x40;
+
+    juce::MemoryBlock garbage (300);
+    juce::Random random (0x5eed);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+
+    // The magic number and a length, then bytes that are not text.
+    juce::MemoryOutputStream garbageAfterMagic;
+    garbageAfterMagic.writeInt ((int) xmlBlobMagic);
+    garbageAfterMagic.writeInt (200);
+    garbageAfterMagic.write (garbage.getData(), 200);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock hostBlob;
+    };
+
+    const Case cases[] = {
+        { "empty host blob", {} },
+        { "empty component state", hostBlobFor ({}) },
+        { "garbage", hostBlobFor (garbage) },
+        { "garbage after the magic number", hostBlobFor (garbageAfterMagic.getMemoryBlock()) },
+        { "truncated to half", hostBlobFor (cut (other.getSize() / 2)) },
+        { "truncated before the last '>'", hostBlobFor (cut (other.getSize() - 2)) },
+        { "truncated after the internal state", hostBlobFor (cut (8 + (size_t) internalEnd)) },
+        { "flipped byte in the magic number", hostBlobFor (flippedMagic) },
+        { "empty element of another type", hostBlobFor (wrapXml (juce::XmlElement ("Other"))) },
+    };
+    // (A root of another name holding both parts is a state like any other.)
+
+    // A state without a mode or trees: taking it changes nothing, but the
+    // plug-in still tells the host. Sent after each bad blob, it shows when
+    // the plug-in's message thread has dealt with the blob before it.
+    juce::XmlElement marker ("PLUGINSTATE");
+    marker.setAttribute ("version", 1);
+    marker.createNewChildElement ("ParameterState")->setAttribute ("version", 1);
+    marker.createNewChildElement ("InternalState")->setAttribute ("version", 1);
+    const auto markerBlob = hostBlobFor (wrapXml (marker));
+
+    int applied = changes.count.load();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        restore (p, c.hostBlob);
+        restore (p, markerBlob);
+        ++applied;
+        ASSERT_TRUE (waitUntil ([&] { return changes.count.load() >= applied; }))
+            << "the plug-in never took the state sent after the bad blob";
+        EXPECT_EQ (changes.count.load(), applied) << "the bad blob was taken as a state";
+        applied = changes.count.load();
+
+        EXPECT_EQ (savedText (p), baseline);
+        EXPECT_EQ (mode->getValue(), 1.0f);
+
+        const auto out = process (p, 4);
+        EXPECT_TRUE (out.finite);
+        EXPECT_TRUE (out.dry);
+    }
+}
+
+TEST_F (HostedState, SaveFromAHostWorkerThreadGivesTheFullState)
+{
+    const auto blob = pluginBlob (distinctiveCurve, false, "Worker", true, 2);
+    const auto expected = stateText (blob);
+    ASSERT_TRUE (restoreAndWait (*plugin, hostBlobFor (blob), expected));
+
+    const auto onMainThread = save (*plugin);
+    ASSERT_EQ (stateText (componentState (onMainThread)), expected);
+
+    // JUCE's host locks its own message thread (this one) to save, so this
+    // thread keeps its loop running until the worker is done.
+    auto onWorker = std::async (std::launch::async, [this] { return save (*plugin); });
+    ASSERT_TRUE (waitUntil ([&] { return onWorker.wait_for (std::chrono::seconds (0)) == std::future_status::ready; },
+                            5000));
+
+    const auto saved = onWorker.get();
+    EXPECT_EQ (stateText (componentState (saved)), expected);
+    EXPECT_EQ (saved, onMainThread);
+}
+} // namespace
