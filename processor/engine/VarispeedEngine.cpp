@@ -1,6 +1,9 @@
 #include "VarispeedEngine.h"
 
 #include <algorithm>
+#if defined (_MSC_VER)
+ #include <xmmintrin.h>
+#endif
 #include <cmath>
 #include <limits>
 
@@ -337,6 +340,17 @@ inline Weights weightsFor (float t) noexcept
     return { 2.0f * t3 - 3.0f * t2 + 1.0f, t3 - 2.0f * t2 + t, 3.0f * t2 - 2.0f * t3, t3 - t2 };
 }
 
+inline void prefetch (const float* address) noexcept
+{
+   #if defined (__GNUC__) || defined (__clang__)
+    __builtin_prefetch (address);
+   #elif defined (_MSC_VER) && (defined (_M_X64) || defined (_M_IX86))
+    _mm_prefetch (reinterpret_cast<const char*> (address), _MM_HINT_T0);
+   #else
+    juce::ignoreUnused (address);
+   #endif
+}
+
 inline float fractionOf (juce::int64 position) noexcept
 {
     return (float) (int) (position & fractionMask) * fractionScale;
@@ -474,6 +488,12 @@ void VarispeedEngine::resample (juce::AudioBuffer<float>& buffer, int n, int cha
                 fraction[k] = (int) (readAt & fractionMask);
                 readAt += stepFixed;
             }
+
+            // The read head trails the write head by seconds of audio, far
+            // out of cache at high rates: ask for the next stretch early.
+            for (int ch = 0; ch < chans; ++ch)
+                for (int ahead = 0; ahead < 3; ++ahead)
+                    prefetch (ring[ch] + index[m - 1] + 16 + 16 * ahead);
 
             for (int k = 0; k < m; ++k)
             {
