@@ -417,7 +417,9 @@ void VarispeedEngine::resample (juce::AudioBuffer<float>& buffer, int n, int cha
     int writeIndex = historyWriteIndex;
     juce::int64 readAt = std::llround (readPosition * fixedOne);
 
-    if (readAt < 0 || readAt >= ringFixed)
+    if (readAt >= ringFixed)
+        readAt %= ringFixed;
+    if (readAt < 0)
         readAt = 0;
 
     for (int start = 0; start < n; start += stretch)
