@@ -27,36 +27,6 @@ constexpr float matchTolerance = 0.0f;
 
 int blocksFor (int samples) { return (samples + blockSize - 1) / blockSize; }
 
-// A transport at a fixed tempo that, while rolling, advances by the block it
-// is told about.
-class RollingPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (128.0);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setTimeInSamples (samplePosition);
-        info.setTimeInSeconds ((double) samplePosition / sampleRate);
-        info.setPpqPosition ((double) samplePosition / sampleRate * 128.0 / 60.0);
-        return info;
-    }
-
-    void setPlaying (bool shouldPlay) { playing = shouldPlay; }
-
-    void advance (int numSamples)
-    {
-        if (playing)
-            samplePosition += numSamples;
-    }
-
-private:
-    bool playing = true;
-    juce::int64 samplePosition = 0;
-};
-
 // A sine of its own pitch on each channel, with a little fixed-seed noise.
 class TestSignal
 {

@@ -138,22 +138,6 @@ bool waitUntil (Condition&& done, int timeoutMs = restoreTimeoutMs)
 
 bool bitsEqual (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
 
-// A rolling transport: the plug-in freezes while the host is stopped.
-class PlayingPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        info.setTimeInSamples (position);
-        return info;
-    }
-
-    juce::int64 position = 0;
-};
-
 // Counts the times the plug-in tells the host that its state changed, which
 // it does after every restore it applies.
 struct StateChangeCounter : public juce::AudioProcessorListener
@@ -210,7 +194,7 @@ protected:
             instance.processBlock (block, midi);
             midi.clear();
             clock += blockSize;
-            playHead.position += blockSize;
+            playHead.advance (blockSize);
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
@@ -238,7 +222,7 @@ protected:
                                              << savedText (instance) << "\ninstead of\n" << expected;
     }
 
-    PlayingPlayHead playHead;
+    RollingPlayHead playHead;
     juce::int64 clock = 0;
 };
 
