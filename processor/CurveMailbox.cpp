@@ -26,7 +26,15 @@ CurveMailbox::CurveMailbox() noexcept
 
 void CurveMailbox::push() noexcept
 {
+    const juce::SpinLock::ScopedLockType writer (writerLock);
     publish (pending);
+}
+
+void CurveMailbox::push (const Model::Curve& curve) noexcept
+{
+    const juce::SpinLock::ScopedLockType writer (writerLock);
+    pending = curve;
+    publish (curve);
 }
 
 void CurveMailbox::publish (const Model::Curve& curve) noexcept

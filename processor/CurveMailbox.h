@@ -6,9 +6,15 @@
 #include <atomic>
 #include <cstdint>
 
-// Carries the speed curve from the message thread to its readers without a
-// lock. The single writer stages a whole curve in `pending` and calls push();
-// readers call takeLatest(), which returns a copy of the curve published last.
+// Carries the speed curve from its writers to its readers; readers never take
+// a lock. A writer stages a whole curve in `pending` and calls push(), or
+// hands the curve to push (curve) directly; readers call takeLatest(), which
+// returns a copy of the curve published last.
+//
+// Writers may run on several threads at once (an edit on the message thread
+// and a host restore on one of the host's threads): they take turns on a
+// writer-only spin lock, so each publication is whole. Staging through
+// `pending` is for a single writer; concurrent writers use push (curve).
 //
 // Five slots rotate. The writer never advances onto the slot a reader has
 // announced in `readIndex`, and every slot carries a sequence number that is
@@ -23,8 +29,11 @@ public:
 
     CurveMailbox() noexcept;
 
-    // Publishes `pending`. Writer thread only.
+    // Publishes `pending`.
     void push() noexcept;
+
+    // Publishes `curve` (and leaves it in `pending`). Any writer thread.
+    void push (const Model::Curve& curve) noexcept;
 
     // A copy of the curve published last. Any thread; never waits.
     Model::Curve takeLatest() noexcept;
@@ -52,4 +61,5 @@ private:
     void publish (const Model::Curve&) noexcept;
 
     std::atomic<int> latestIndex { -1 };
+    juce::SpinLock writerLock;
 };

@@ -42,8 +42,7 @@ void PluginProcessor::initialiseState()
     stateCounter = 0;
     progress = 0.0f;
 
-    curveMailbox.pending = Model::defaultCurve();
-    curveMailbox.push();
+    curveMailbox.push (Model::defaultCurve());
 
     fadeout.shouldFadeOut = true;
 

@@ -54,6 +54,10 @@ public:
     void applyInternalState (const juce::ValueTree& internalState);
     void setStateFromXml (const juce::XmlElement* xml);
 
+    // Tells the host that the state changed: at once on the message thread,
+    // otherwise posted there (the state itself is already in place).
+    void notifyHostOfStateChange (bool parameterInfoChanged);
+
     // Diagnostics.
     juce::String getWrapperTypeName() const;
     juce::String buildDebugInfo();
@@ -82,10 +86,19 @@ public:
     std::unique_ptr<EngineManager> manager;
     std::atomic<float> hostBpm { 120.0f };
 
+    // Taken by everything that writes the state (curve, fade, preset, mode)
+    // from outside the audio thread, and by saves, so that a host restore on
+    // one of the host's threads and an edit on the message thread never mix,
+    // and a save always sees one whole state. Held only for the time of the
+    // write or read itself; the audio thread never takes it. Re-entrant.
+    juce::CriticalSection stateLock;
+
 private:
-    // Work posted to the message thread holds one of these and runs only
-    // while the processor still exists; the destructor waits for work that
-    // has already started.
+    bool applyPluginStateLocked (const juce::ValueTree& state);
+
+    // Host notifications posted to the message thread hold one of these and
+    // run only while the processor still exists; the destructor waits for one
+    // that has already started.
     struct Lifetime
     {
         std::mutex mutex;

@@ -15,6 +15,7 @@ juce::ValueTree PluginProcessor::createInternalState()
 
 juce::ValueTree PluginProcessor::createPluginState()
 {
+    const juce::ScopedLock writers (stateLock);
     juce::ValueTree tree (StateIds::pluginState);
     tree.setProperty (StateIds::version, 1, nullptr);
     tree.appendChild (createParameterState(), nullptr);
@@ -24,6 +25,7 @@ juce::ValueTree PluginProcessor::createPluginState()
 
 std::unique_ptr<juce::XmlElement> PluginProcessor::createStateXml()
 {
+    const juce::ScopedLock writers (stateLock);
     auto state = createPluginState();
 
     // The host's project also keeps the mode: a host restores a plug-in from
@@ -42,8 +44,7 @@ void PluginProcessor::applyInternalState (const juce::ValueTree& internalState)
     {
         Model::Curve curve {};
         curveFromTree (curveTree, curve);
-        curveMailbox.pending = curve;
-        curveMailbox.push();
+        curveMailbox.push (curve);
     }
 
     const auto fadeTree = internalState.getChildWithName (StateIds::fadeoutTree);
@@ -69,21 +70,52 @@ void PluginProcessor::applyInternalState (const juce::ValueTree& internalState)
     }
 }
 
-void PluginProcessor::applyPluginState (const juce::ValueTree& state)
+bool PluginProcessor::applyPluginStateLocked (const juce::ValueTree& state)
 {
     const auto parameterState = state.getChildWithName (StateIds::parameterState);
     const auto internalState = state.getChildWithName (StateIds::internalState);
 
     if (! parameterState.isValid() || ! internalState.isValid())
-        return;
+        return false;
 
     applyInternalState (internalState);
-
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails {}
-                           .withParameterInfoChanged (true)
-                           .withNonParameterStateChanged (true));
     pollHostBpm();
     ++stateCounter;
+    return true;
+}
+
+void PluginProcessor::applyPluginState (const juce::ValueTree& state)
+{
+    bool applied = false;
+
+    {
+        const juce::ScopedLock writers (stateLock);
+        applied = applyPluginStateLocked (state);
+    }
+
+    if (applied)
+        notifyHostOfStateChange (true);
+}
+
+void PluginProcessor::notifyHostOfStateChange (bool parameterInfoChanged)
+{
+    const auto details = juce::AudioProcessorListener::ChangeDetails {}
+                             .withParameterInfoChanged (parameterInfoChanged)
+                             .withNonParameterStateChanged (true);
+
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+    {
+        updateHostDisplay (details);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([this, details, guard = lifetime]
+    {
+        const std::lock_guard<std::mutex> lock (guard->mutex);
+
+        if (guard->alive)
+            updateHostDisplay (details);
+    });
 }
 
 void PluginProcessor::setStateFromXml (const juce::XmlElement* xml)
@@ -96,17 +128,27 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement* xml)
     if (! state.isValid())
         return;
 
-    // A host project saved with a mode brings it back through the parameter,
-    // so the host hears of the change. A state without one leaves the mode.
-    const auto parameterState = state.getChildWithName (StateIds::parameterState);
+    bool applied = false;
 
-    if (parameterState.hasProperty (StateIds::stalloutMode)
-        && state.getChildWithName (StateIds::internalState).isValid()
-        && modeParameter != nullptr)
     {
-        const int mode = (int) parameterState.getProperty (StateIds::stalloutMode);
-        modeParameter->setValueNotifyingHost (modeParameter->convertTo0to1 ((float) mode));
+        const juce::ScopedLock writers (stateLock);
+
+        // A host project saved with a mode brings it back through the
+        // parameter, so the host hears of the change. A state without one
+        // leaves the mode.
+        const auto parameterState = state.getChildWithName (StateIds::parameterState);
+
+        if (parameterState.hasProperty (StateIds::stalloutMode)
+            && state.getChildWithName (StateIds::internalState).isValid()
+            && modeParameter != nullptr)
+        {
+            const int mode = (int) parameterState.getProperty (StateIds::stalloutMode);
+            modeParameter->setValueNotifyingHost (modeParameter->convertTo0to1 ((float) mode));
+        }
+
+        applied = applyPluginStateLocked (state);
     }
 
-    applyPluginState (state);
+    if (applied)
+        notifyHostOfStateChange (true);
 }

@@ -56,6 +56,7 @@ std::unique_ptr<juce::UndoableAction> makeFadeoutAction (PluginProcessor& proces
 
     auto apply = [&processor] (bool flag, const PresetValue& presetValue)
     {
+        const juce::ScopedLock writers (processor.stateLock);
         processor.fadeout.shouldFadeOut = flag;
         presetValue.applyTo (processor.preset);
     };
@@ -72,8 +73,8 @@ std::unique_ptr<juce::UndoableAction> makeCurveAction (PluginProcessor& processo
 
     auto apply = [&processor] (const Model::Curve& curve, const PresetValue& presetValue)
     {
-        processor.curveMailbox.pending = curve;
-        processor.curveMailbox.push();
+        const juce::ScopedLock writers (processor.stateLock);
+        processor.curveMailbox.push (curve);
         presetValue.applyTo (processor.preset);
     };
 
@@ -86,7 +87,13 @@ std::unique_ptr<juce::UndoableAction> makeStalloutModeAction (PluginProcessor& p
     const juce::ValueTree newTree = newModeTree;
     const juce::ValueTree oldTree = createStalloutModeTree (processor.modeParameter);
 
-    return std::make_unique<SimpleAction> ([&processor, newTree] { applyStalloutModeTree (newTree, processor.modeParameter); },
-                                           [&processor, oldTree] { applyStalloutModeTree (oldTree, processor.modeParameter); });
+    auto apply = [&processor] (const juce::ValueTree& tree)
+    {
+        const juce::ScopedLock writers (processor.stateLock);
+        applyStalloutModeTree (tree, processor.modeParameter);
+    };
+
+    return std::make_unique<SimpleAction> ([apply, newTree] { apply (newTree); },
+                                           [apply, oldTree] { apply (oldTree); });
 }
 } // namespace UndoableStateCommand

@@ -412,3 +412,44 @@ TEST_F (HostedState, SaveFromAHostWorkerThreadGivesTheFullState)
     EXPECT_EQ (saved, onMainThread);
 }
 } // namespace
+
+// The hosted plug-in runs a message thread of its own, so the host's calls
+// (this thread) reach it on another thread. A host that restores and then
+// at once reads the parameters or saves (duplicating a track, "save as"
+// right after loading) must see the restored state, without waiting.
+TEST_F (HostedState, RestoreIsInPlaceWhenTheCallReturns)
+{
+    auto& instance = *plugin;
+    prepare (instance);
+    auto* mode = findParameter (instance, "Stall Out Mode");
+    ASSERT_NE (mode, nullptr);
+
+    juce::Random random (20261213);
+    int mismatches = 0;
+
+    for (int round = 0; round < 300; ++round)
+    {
+        auto coordinate = [&] { return random.nextFloat() * 100.0f; };
+        const Model::Curve curve { 0.0f, coordinate(), coordinate(), coordinate(),
+                                   coordinate(), coordinate(), coordinate(), coordinate() };
+        const int modeValue = 1 + (round % 2);
+        const auto source = pluginBlob (curve, random.nextBool(), "Take " + juce::String (round),
+                                        random.nextBool(), modeValue);
+
+        restore (instance, hostBlobFor (source));
+
+        const bool modeRight = mode->getValue() == (modeValue == 2 ? 1.0f : 0.0f);
+        const bool stateRight = savedText (instance) == stateText (source);
+
+        if (! modeRight || ! stateRight)
+            ADD_FAILURE() << "round " << round << (modeRight ? "" : ": mode not restored")
+                          << (stateRight ? "" : ": saved state is not the restored one");
+
+        mismatches += (modeRight && stateRight) ? 0 : 1;
+
+        if (mismatches > 3)
+            break;
+    }
+
+    EXPECT_EQ (mismatches, 0);
+}

@@ -2,6 +2,8 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/state/StateTree.h"
+#include "processor/state/UndoableStateCommand.h"
+#include "support/ProcessorHarness.h"
 
 #include <chrono>
 #include <future>
@@ -51,6 +53,24 @@ void runMessageLoop (int ms = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
+
+// Counts the host display updates that report a change of the state.
+struct StateChangeCounter : public juce::AudioProcessorListener
+{
+    explicit StateChangeCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~StateChangeCounter() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++count;
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<int> count { 0 };
+};
 } // namespace
 
 TEST (HostState, SaveAndRestoreOnTheMessageThread)
@@ -133,24 +153,31 @@ TEST (HostState, UnrecognisedBytesChangeNothing)
     expectDefaultState (p);
 }
 
-TEST (HostState, RestoreFromAnotherThreadIsAppliedOnTheMessageThread)
+TEST (HostState, RestoreFromAnotherThreadTakesEffectBeforeItReturns)
 {
     PluginProcessor source;
     editState (source);
     const auto blob = save (source);
 
     PluginProcessor target;
-    std::thread host ([&] { target.setStateInformation (blob.getData(), (int) blob.getSize()); });
+    StateChangeCounter notifications (target);
+    std::thread host ([&]
+    {
+        target.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        // Straight after the call, on the same thread, without the message
+        // thread having run: everything is already restored.
+        EXPECT_EQ (target.modeParameter->get(), 2);
+        EXPECT_EQ (save (target), blob);
+    });
     host.join();
 
-    // Not yet applied: a save now still gives the state from before.
-    EXPECT_EQ (target.stateCounter.load(), 0);
-    const auto before = save (target);
-    EXPECT_EQ (before, save (*std::make_unique<PluginProcessor>()));
-
-    runMessageLoop();
     expectEditedState (target);
     EXPECT_EQ (target.stateCounter.load(), 1);
+
+    // Only the host's display update goes through the message thread.
+    runMessageLoop();
+    EXPECT_EQ (notifications.count.load(), 1);
 }
 
 TEST (HostState, SaveFromAnotherThreadGivesTheFullStateWhileTheMessageThreadIsBusy)
@@ -181,6 +208,10 @@ TEST (HostState, ConcurrentSavesAndEditsNeverProduceABrokenState)
     std::atomic<bool> done { false };
     std::atomic<int> bad { 0 };
 
+    // The state every save may see from the start.
+    p.curveMailbox.push ({ 0, 0, 0, 0, 0, 0, 0, 0 });
+    p.preset.presetName = "Preset -1";
+
     std::thread host ([&]
     {
         for (int i = 0; i < 400; ++i)
@@ -202,8 +233,7 @@ TEST (HostState, ConcurrentSavesAndEditsNeverProduceABrokenState)
     for (int i = 0; ! done.load(); ++i)
     {
         const float v = (float) (i % 100);
-        p.curveMailbox.pending = { v, v, v, v, v, v, v, v };
-        p.curveMailbox.push();
+        p.curveMailbox.push ({ v, v, v, v, v, v, v, v });
         p.preset.presetName = "Preset " + juce::String (i);
     }
 
@@ -211,7 +241,7 @@ TEST (HostState, ConcurrentSavesAndEditsNeverProduceABrokenState)
     EXPECT_EQ (bad.load(), 0);
 }
 
-TEST (HostState, PostedRestoreNeverReachesADestroyedProcessor)
+TEST (HostState, PostedHostNotificationNeverReachesADestroyedProcessor)
 {
     PluginProcessor source;
     editState (source);
@@ -220,10 +250,144 @@ TEST (HostState, PostedRestoreNeverReachesADestroyedProcessor)
     auto target = std::make_unique<PluginProcessor>();
     std::thread host ([&] { target->setStateInformation (blob.getData(), (int) blob.getSize()); });
     host.join();
+    expectEditedState (*target);
     target.reset();
 
     // Reuse the memory the processor had, so that a stray write would show.
     auto next = std::make_unique<PluginProcessor>();
     runMessageLoop();
     expectDefaultState (*next);
+}
+
+// A host restore on one of the host's threads racing writes of the message
+// thread, while the audio thread runs: every save, and the end result, is
+// one writer's whole state, never a mix.
+class StateRace : public ::testing::Test
+{
+protected:
+    struct Snapshot
+    {
+        juce::MemoryBlock blob;
+        juce::String text;
+    };
+
+    static Snapshot snapshotOf (const Model::Curve& curve, bool fade, const juce::String& name, bool dirty, int mode)
+    {
+        PluginProcessor p;
+        p.curveMailbox.push (curve);
+        p.fadeout.shouldFadeOut = fade;
+        p.preset.presetName = name;
+        p.preset.isPresetDirty = dirty;
+        p.modeParameter->setValueNotifyingHost (mode == 2 ? 1.0f : 0.0f);
+        const auto blob = save (p);
+        return { blob, textOf (blob) };
+    }
+
+    static juce::String textOf (const juce::MemoryBlock& blob)
+    {
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
+            return xml->toString (juce::XmlElement::TextFormat().singleLine());
+        return {};
+    }
+
+    // Runs `messageThreadWrite` on this (the message) thread in a loop while
+    // a host thread restores `restored` and saves at once, `rounds` times,
+    // and an audio thread processes blocks. Returns the texts the host
+    // thread saved straight after its restores.
+    template <typename Write>
+    juce::StringArray race (const Snapshot& restored, int rounds, Write&& messageThreadWrite)
+    {
+        std::atomic<bool> hostDone { false };
+        std::atomic<bool> stopAudio { false };
+        juce::StringArray saves;
+
+        std::thread audio ([&]
+        {
+            while (! stopAudio.load())
+                harness.block (256);
+        });
+
+        std::thread host ([&]
+        {
+            for (int i = 0; i < rounds; ++i)
+            {
+                harness.processor.setStateInformation (restored.blob.getData(), (int) restored.blob.getSize());
+                saves.add (textOf (save (harness.processor)));
+            }
+            hostDone = true;
+        });
+
+        while (! hostDone.load())
+            messageThreadWrite();
+
+        host.join();
+        stopAudio = true;
+        audio.join();
+        return saves;
+    }
+
+    void SetUp() override { harness.prepare (44100.0, 256); }
+
+    ProcessorHarness harness;
+    const Snapshot a = snapshotOf ({ 0, 0, 10, 10, 20, 20, 30, 30 }, true, "Alpha", false, 1);
+    const Snapshot b = snapshotOf ({ 0, 5, 60, 65, 70, 75, 80, 85 }, false, "Bravo", true, 2);
+};
+
+TEST_F (StateRace, RestoreAgainstAnotherWholeStateWrite)
+{
+    const auto aXml = juce::AudioProcessor::getXmlFromBinary (a.blob.getData(), (int) a.blob.getSize());
+    ASSERT_NE (aXml, nullptr);
+
+    const auto saves = race (b, 300, [&] { harness.processor.setStateFromXml (aXml.get()); });
+
+    int mixed = 0;
+    for (const auto& text : saves)
+        mixed += (text != a.text && text != b.text) ? 1 : 0;
+
+    EXPECT_EQ (mixed, 0);
+    const auto last = textOf (save (harness.processor));
+    EXPECT_TRUE (last == a.text || last == b.text) << last;
+}
+
+TEST_F (StateRace, RestoreAgainstUndoableEdits)
+{
+    const Model::Curve edited { 1, 1, 2, 2, 3, 3, 4, 4 };
+    juce::UndoManager undo;
+    int step = 0;
+
+    const auto saves = race (b, 300, [&]
+    {
+        auto& p = harness.processor;
+
+        switch (step++ % 4)
+        {
+            case 0: undo.perform (UndoableStateCommand::makeCurveAction (p, edited).release()); break;
+            case 1: undo.perform (UndoableStateCommand::makeFadeoutAction (p, Model::Fadeout {}).release()); break;
+            case 2:
+            {
+                auto tree = createStalloutModeTree (p.modeParameter);
+                tree.setProperty (StateIds::stalloutMode, 1, nullptr);
+                undo.perform (UndoableStateCommand::makeStalloutModeAction (p, tree).release());
+                break;
+            }
+            default: undo.undo(); break;
+        }
+    });
+
+    // Every save right after a restore holds a whole curve: the restored one,
+    // the edited one, or the one an undo put back.
+    int torn = 0;
+    for (const auto& text : saves)
+    {
+        PluginProcessor check;
+        const auto xml = juce::parseXML (text);
+        check.setStateFromXml (xml.get());
+        const auto curve = check.curveMailbox.takeLatest();
+        torn += (curve != edited && curve != Model::Curve { 0, 5, 60, 65, 70, 75, 80, 85 } && curve != Model::defaultCurve()) ? 1 : 0;
+    }
+    EXPECT_EQ (torn, 0);
+
+    // Once the edits stop, a restore gives the restored state in full.
+    harness.processor.setStateInformation (b.blob.getData(), (int) b.blob.getSize());
+    EXPECT_EQ (textOf (save (harness.processor)), b.text);
 }
