@@ -297,7 +297,11 @@ void VarispeedEngine::runFadeBack (juce::AudioBuffer<float>& buffer, int numSamp
         for (int ch = 0; ch < chans; ++ch)
             out[ch][i] = (1.0f - w) * tail[ch][tailIndex] + w * out[ch][i];
 
-        tailIndex = tailIndex + 1 == tailLength ? 0 : tailIndex + 1;
+        // Backwards through the ring: newest sample first, then the ones
+        // played before it, so the replay stays one continuous line of what
+        // was really played (time-reversed) and never jumps to the oldest
+        // sample or into an unwritten slot.
+        tailIndex = tailIndex == 0 ? tailLength - 1 : tailIndex - 1;
     }
 
     fadeBackRemaining = remaining - count;

@@ -60,7 +60,7 @@ public:
     int tailCapacity = 2048;
     int tailCount = 0;
     int fadeBackRemaining = 0;
-    int tailIndex = 0;
+    int tailIndex = 0; // newest tail sample; the fade-back reads back from it
 
     bool isFrozen = false;
     bool isEngaged = false;

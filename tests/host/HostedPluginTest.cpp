@@ -370,6 +370,25 @@ TEST_F (HostedStalloutAudio, SwitchingOffMidRampReplaysTheTailIntoTheDrySignal)
     // The fade back starts from the slowed output, not from the dry input.
     EXPECT_GT (maxDifference (after.hosted, after.dry, 0, fadeBackSamples), 0.05f);
     EXPECT_TRUE (buffersMatch (after.hosted, after.dry, fadeBackSamples, after.size(), 0.0f));
+
+    // And it does not click: from the last ramp sample on, no step of the
+    // output is larger than the input's own steps allow.
+    for (int ch = 0; ch < after.hosted.getNumChannels(); ++ch)
+    {
+        float inputStep = 0.0f, outputStep = 0.0f;
+        float previous = ramp.hosted.getSample (ch, ramp.size() - 1);
+
+        for (int i = 0; i < after.size(); ++i)
+        {
+            if (i > 0)
+                inputStep = std::max (inputStep, std::abs (after.dry.getSample (ch, i) - after.dry.getSample (ch, i - 1)));
+
+            outputStep = std::max (outputStep, std::abs (after.hosted.getSample (ch, i) - previous));
+            previous = after.hosted.getSample (ch, i);
+        }
+
+        EXPECT_LE (outputStep, 1.5f * inputStep) << "channel " << ch;
+    }
 }
 
 TEST_F (HostedStalloutAudio, SpinupComesUpToSpeedOnTheDrySignal)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -391,6 +392,100 @@ TEST (VarispeedEngine, FadeBackReplaysTheTailIntoTheDryInput)
 
     EXPECT_EQ (e->fadeBackRemaining, 0);
     EXPECT_EQ (e->tailIndex, 0);
+}
+
+// Cancelling must not click: the fade-back replays what was really played,
+// newest first, and crossfades into the dry input without a jump.
+TEST (VarispeedEngine, FadeBackIsAsSmoothAsTheInput)
+{
+    enum class Input { sine, noise };
+    const struct
+    {
+        const char* name;
+        Input input;
+        int parameterMode;
+        int rampSamples; // played before the switch-off
+    } cases[] = {
+        { "sine, short ramp (tail not full)", Input::sine, 1, 3 * 256 },
+        { "sine, long ramp (full tail)", Input::sine, 1, 60 * 256 },
+        { "sine, mid spin-up", Input::sine, 2, 40 * 256 },
+        { "noise, short ramp (tail not full)", Input::noise, 1, 5 * 256 },
+        { "noise, long ramp (full tail)", Input::noise, 1, 60 * 256 },
+        { "noise, mid spin-up", Input::noise, 2, 40 * 256 },
+    };
+
+    constexpr int block = 256;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto e = makeEngine (44100.0f, 2, c.parameterMode);
+        switchOn (*e);
+
+        juce::Random random (7);
+        long long clock = 0;
+        auto inputSample = [&] (int ch, long long index)
+        {
+            if (c.input == Input::noise)
+                return 0.4f * (random.nextFloat() * 2.0f - 1.0f);
+
+            const double t = (double) index;
+            return (float) (0.4 * std::sin (t * 2.0 * juce::MathConstants<double>::pi * (ch == 0 ? 220.0 : 330.0) / 44100.0));
+        };
+
+        std::vector<float> output[2], input[2];
+        juce::AudioBuffer<float> buffer (2, block), dry (2, block);
+
+        auto play = [&] (int total)
+        {
+            for (int done = 0; done < total; done += block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < block; ++i)
+                        buffer.setSample (ch, i, inputSample (ch, clock + i));
+
+                dry.makeCopyOf (buffer, true);
+                e->process (buffer);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < block; ++i)
+                    {
+                        output[ch].push_back (buffer.getSample (ch, i));
+                        input[ch].push_back (dry.getSample (ch, i));
+                    }
+
+                clock += block;
+            }
+        };
+
+        play (c.rampSamples);
+        const int tailCount = e->tailCount;
+        ASSERT_EQ (tailCount, std::min (c.rampSamples, 2048));
+        const float newest[2] = { e->tailBuffer.getSample (0, e->tailIndex), e->tailBuffer.getSample (1, e->tailIndex) };
+
+        switchOff (*e);
+        ASSERT_EQ (e->fadeBackRemaining, tailCount);
+        const size_t fadeStart = output[0].size();
+        play (tailCount + 4 * block);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float inputStep = 0.0f, outputStep = 0.0f;
+
+            for (size_t k = 1; k < input[ch].size(); ++k)
+                inputStep = std::max (inputStep, std::abs (input[ch][k] - input[ch][k - 1]));
+
+            // From the last ramp sample through the fade-back and into the dry signal.
+            for (size_t k = fadeStart; k < output[ch].size(); ++k)
+                outputStep = std::max (outputStep, std::abs (output[ch][k] - output[ch][k - 1]));
+
+            EXPECT_LE (outputStep, 1.5f * inputStep) << "channel " << ch;
+            EXPECT_EQ (output[ch][fadeStart], newest[ch]) << "channel " << ch;
+
+            for (size_t k = fadeStart + (size_t) tailCount; k < output[ch].size(); ++k)
+                ASSERT_EQ (output[ch][k], input[ch][k]) << "channel " << ch << ", sample " << k - fadeStart;
+        }
+    }
 }
 
 TEST (VarispeedEngine, TailRingKeepsBothChannelsInStep)
