@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "../editor/PluginProcessorEditor.h"
+
 #include <cmath>
 
 const juce::String productName ("Murra Stallout");
@@ -142,7 +144,7 @@ bool PluginProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginProcessorEditor (*this);
 }
 
 bool PluginProcessor::hasEditor() const { return true; }
