@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "../editor/PluginProcessorEditor.h"
+
 #include <cmath>
 
 const juce::String productName ("Murra Stallout");
@@ -141,7 +143,7 @@ bool PluginProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginProcessorEditor (*this);
 }
 
 bool PluginProcessor::hasEditor() const { return true; }

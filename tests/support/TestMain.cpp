@@ -3,6 +3,8 @@
 // user's, and with JUCE's message manager set up on the main thread.
 #include <gtest/gtest.h>
 
+#include "XServerAtoms.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,6 +34,8 @@ int main (int argc, char** argv)
     ::setenv ("HOME", home.c_str(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
     ::unsetenv ("XDG_DATA_HOME");
+
+    keepWindowManagerAtomsInterned();
 
     int result = 0;
     {

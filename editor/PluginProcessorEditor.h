@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ScalingManager.h"
+#include "processor/PluginProcessor.h"
+#include "processor/presets/PresetManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class PluginInterface;
+
+// The plug-in's window. It draws nothing itself: its single child, the
+// PluginInterface, holds everything visible. The editor owns what outlives a
+// screen (scale, undo history, preset files, the information text) and offers
+// the commands the window's sections send to the processor. Message thread
+// only.
+class PluginProcessorEditor : public juce::AudioProcessorEditor,
+                              public juce::Timer
+{
+public:
+    explicit PluginProcessorEditor (PluginProcessor& processor);
+    ~PluginProcessorEditor() override;
+
+    void resized() override;
+    void timerCallback() override;
+
+    // Performs the action as an undo transaction of its own, counts the edit
+    // and tells the host that the plug-in's state changed.
+    void performUndoable (std::unique_ptr<juce::UndoableAction> action, const juce::String& transactionName);
+
+    void setMode (int mode);
+    void setFadeout (bool shouldFadeOut);
+
+    void setInfoText (juce::String text);
+    void clearInfoText();
+
+    // Shows in the information text how long a ramp ending at endX percent
+    // of the full ramp takes.
+    void showTimeTaken (float endX);
+
+    void loadPreset (juce::String name);
+    void loadNextPreset();
+    void loadPreviousPreset();
+    void savePreset (juce::String name);
+
+    PluginProcessor& processorRef;
+    ScalingManager scalingManager;
+    std::unique_ptr<PluginInterface> pluginInterface;
+    juce::UndoManager undoManager;
+    std::unique_ptr<PresetManager> presetManager;
+    juce::String infoText;
+
+private:
+    void loadPresetAt (int step);
+    void installFactoryPresets();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessorEditor)
+};

@@ -1,0 +1,449 @@
+// The editor's own work: the window size from the stored scale, undoable
+// mode and fade edits, preset loading, stepping and saving on real files,
+// and the time-taken text.
+#include "WindowTestSupport.h"
+
+#include "processor/presets/FactoryPresets.h"
+#include "processor/state/StateTree.h"
+
+namespace
+{
+using namespace windowtest;
+
+using EditorTest = FreshUserFilesTest;
+
+// Catches the change details the host is sent.
+struct HostListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++stateChanges;
+    }
+
+    int stateChanges = 0;
+};
+
+TEST_F (EditorTest, CreateEditorGivesThePluginWindow)
+{
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+
+    ASSERT_NE (dynamic_cast<PluginProcessorEditor*> (editor.get()), nullptr);
+    EXPECT_EQ (editor->getNumChildComponents(), 1);
+    EXPECT_EQ (editor->getChildComponent (0), static_cast<PluginProcessorEditor*> (editor.get())->pluginInterface.get());
+    EXPECT_FALSE (editor->isResizable());
+
+    processor.editorBeingDeleted (editor.get());
+}
+
+TEST_F (EditorTest, NoStoredScaleOpensAtBaseSizeAndStoresIt)
+{
+    EditorHarness h;
+
+    EXPECT_EQ (h.editor->getWidth(), 742);
+    EXPECT_EQ (h.editor->getHeight(), 446);
+    EXPECT_EQ (h.editor->scalingManager.scale, 1.0f);
+    EXPECT_EQ (storedScaleText(), juce::String (1.0f));
+    EXPECT_EQ (h.interface().getBounds(), h.editor->getLocalBounds());
+}
+
+TEST_F (EditorTest, StoredLargeScaleOpensLargeWithoutWriting)
+{
+    storeScaleText ("1.5");
+    const auto before = settingsFile().loadFileAsString();
+
+    EditorHarness h;
+
+    EXPECT_EQ (h.editor->getWidth(), 1113);
+    EXPECT_EQ (h.editor->getHeight(), 669);
+    EXPECT_EQ (h.editor->scalingManager.scale, 1.5f);
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+}
+
+// An edited settings file can hold anything; a value that cannot size a
+// window opens it at 1.0, and the file is put right.
+TEST_F (EditorTest, UnusableStoredScaleOpensAtBaseSize)
+{
+    for (const char* text : { "0", "abc", "-1", "nan", "inf", "-inf", "1e30", "0.0001", "   " })
+    {
+        SCOPED_TRACE (text);
+        storeScaleText (text);
+
+        EditorHarness h;
+
+        EXPECT_EQ (h.editor->scalingManager.scale, 1.0f);
+        EXPECT_EQ (h.editor->getWidth(), 742);
+        EXPECT_EQ (h.editor->getHeight(), 446);
+        EXPECT_EQ (storedScaleText(), juce::String (1.0f));
+    }
+}
+
+TEST_F (EditorTest, ScaledSizesTruncate)
+{
+    EXPECT_EQ (ScalingManager::scaledLength (742, 1.5f), 1113);
+    EXPECT_EQ (ScalingManager::scaledLength (446, 1.5f), 669);
+    EXPECT_EQ (ScalingManager::scaledLength (742, 1.25f), 927); // 927.5
+    EXPECT_EQ (ScalingManager::scaledLength (446, 1.0f), 446);
+}
+
+TEST_F (EditorTest, SetScaleStoresWithoutResizing)
+{
+    EditorHarness h;
+
+    h.editor->scalingManager.setScale (1.5f);
+
+    EXPECT_EQ (storedScaleText(), juce::String (1.5f));
+    EXPECT_EQ (h.editor->getWidth(), 742);
+
+    EditorHarness reopened;
+    EXPECT_EQ (reopened.editor->getWidth(), 1113);
+}
+
+TEST_F (EditorTest, ModeAndFadeEditsAreOneUndoStepEach)
+{
+    EditorHarness h;
+    auto& p = h.processor;
+    HostListener host;
+    p.addListener (&host);
+
+    const int counter = p.stateCounter.load();
+
+    h.editor->setMode (2);
+    EXPECT_EQ (p.modeParameter->get(), 2);
+    EXPECT_FALSE (p.preset.isPresetDirty.load()) << "a mode change leaves the preset clean";
+
+    h.editor->setFadeout (true); // the flag is already on: still a step of its own
+    EXPECT_TRUE (p.fadeout.shouldFadeOut.load());
+    EXPECT_TRUE (p.preset.isPresetDirty.load());
+
+    h.editor->setFadeout (false);
+    EXPECT_FALSE (p.fadeout.shouldFadeOut.load());
+
+    EXPECT_EQ (p.stateCounter.load(), counter + 3);
+    EXPECT_EQ (host.stateChanges, 3);
+    EXPECT_EQ (h.editor->undoManager.getUndoDescription(), "Fadeout Change");
+
+    ASSERT_TRUE (h.editor->undoManager.undo());
+    EXPECT_TRUE (p.fadeout.shouldFadeOut.load());
+    ASSERT_TRUE (h.editor->undoManager.undo());
+    EXPECT_TRUE (p.fadeout.shouldFadeOut.load());
+    EXPECT_EQ (h.editor->undoManager.getUndoDescription(), "Stallout Mode Change");
+    ASSERT_TRUE (h.editor->undoManager.undo());
+    EXPECT_EQ (p.modeParameter->get(), 1);
+    EXPECT_FALSE (p.preset.isPresetDirty.load());
+    EXPECT_FALSE (h.editor->undoManager.canUndo());
+
+    // A new edit after undoing drops the redo steps.
+    h.editor->setFadeout (false);
+    EXPECT_FALSE (h.editor->undoManager.canRedo());
+
+    p.removeListener (&host);
+}
+
+TEST_F (EditorTest, InfoTextIsSetAndCleared)
+{
+    EditorHarness h;
+    EXPECT_EQ (h.editor->infoText, "");
+
+    h.editor->setInfoText ("hover help");
+    EXPECT_EQ (h.editor->infoText, "hover help");
+
+    h.editor->clearInfoText();
+    EXPECT_EQ (h.editor->infoText, "");
+}
+
+TEST_F (EditorTest, TimeTakenText)
+{
+    struct Case
+    {
+        int mode;
+        double rate;
+        float endX;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { 1, 44100.0, 50.0f, "Time taken to stallout will be 5000.0 ms (5.00 seconds)." },
+        { 1, 48000.0, 50.0f, "Time taken to stallout will be 5000.0 ms (5.00 seconds)." },
+        { 2, 96000.0, 100.0f, "Time taken to spinup will be 10000.0 ms (10.00 seconds)." },
+        { 1, 44100.0, 0.0f, "Time taken to stallout will be 0.0 ms (0.00 seconds)." },
+        { 2, 44100.0, 33.3f, "Time taken to spinup will be 3330.0 ms (3.33 seconds)." },
+    };
+
+    EditorHarness h;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        h.prepare (c.rate);
+        h.processor.modeParameter->setValueNotifyingHost (h.processor.modeParameter->convertTo0to1 ((float) c.mode));
+
+        h.editor->showTimeTaken (c.endX);
+        EXPECT_EQ (h.editor->infoText, c.expected);
+    }
+
+    // Before the processor knows a rate, the text stays as it was.
+    h.editor->setInfoText ("unchanged");
+    h.processor.sampleRate = 0.0f;
+    h.editor->showTimeTaken (50.0f);
+    EXPECT_EQ (h.editor->infoText, "unchanged");
+}
+
+TEST_F (EditorTest, FactoryPresetsAreInstalledAndNeverOverwritten)
+{
+    const auto factory = getFactoryPresets();
+
+    {
+        EditorHarness h;
+        for (const auto& preset : factory)
+            EXPECT_TRUE (h.editor->presetManager->getPresetFile (preset.name, PresetFolder::Default).existsAsFile()) << preset.name;
+    }
+
+    PresetManager presets (getPresetRootFolder(), presetFileExtension());
+    const auto missing = presets.getPresetFile (factory[1].name, PresetFolder::Default);
+    const auto edited = presets.getPresetFile (factory[2].name, PresetFolder::Default);
+    ASSERT_TRUE (missing.deleteFile());
+    ASSERT_TRUE (edited.replaceWithText ("<edited/>"));
+
+    EditorHarness reopened;
+    EXPECT_TRUE (missing.existsAsFile());
+    EXPECT_EQ (edited.loadFileAsString(), "<edited/>");
+}
+
+// Preset work on real files in the scratch HOME.
+class EditorPresetTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        h = std::make_unique<EditorHarness>();
+    }
+
+    void TearDown() override
+    {
+        h.reset();
+        EditorTest::TearDown();
+    }
+
+    PluginProcessor& processor() { return h->processor; }
+    PluginProcessorEditor& editor() { return *h->editor; }
+    PresetManager& presets() { return *h->editor->presetManager; }
+
+    // A user preset whose curve ends at `endX`, so that loading it shows.
+    void writeUserPreset (const juce::String& name, float endX)
+    {
+        auto curve = Model::defaultCurve();
+        curve.endPointX = endX;
+        ASSERT_TRUE (presets().savePreset (name, createFactoryPresetState (name, curve, Model::Fadeout {}), PresetFolder::User).wasOk());
+    }
+
+    float liveEndX() { return processor().curveMailbox.takeLatest().endPointX; }
+
+    void makeUndoStep() { editor().setFadeout (false); }
+
+    std::unique_ptr<EditorHarness> h;
+};
+
+TEST_F (EditorPresetTest, LoadingAPresetAppliesItAndClearsTheHistory)
+{
+    writeUserPreset ("Slow", 40.0f);
+    makeUndoStep();
+    const int counter = processor().stateCounter.load();
+
+    editor().loadPreset ("Slow");
+
+    EXPECT_EQ (liveEndX(), 40.0f);
+    EXPECT_EQ (processor().preset.presetName.get(), "Slow");
+    EXPECT_FALSE (processor().preset.isPresetDirty.load());
+    EXPECT_TRUE (processor().fadeout.shouldFadeOut.load());
+    EXPECT_FALSE (editor().undoManager.canUndo());
+    EXPECT_EQ (processor().stateCounter.load(), counter + 2);
+}
+
+TEST_F (EditorPresetTest, LoadingAMissingPresetChangesNothing)
+{
+    makeUndoStep();
+    const int counter = processor().stateCounter.load();
+
+    editor().loadPreset ("Nowhere");
+
+    EXPECT_TRUE (editor().undoManager.canUndo());
+    EXPECT_EQ (processor().stateCounter.load(), counter);
+    EXPECT_EQ (processor().preset.presetName.get(), "Default Preset");
+}
+
+TEST_F (EditorPresetTest, LoadingAnIncompleteFileOnlyClearsTheHistory)
+{
+    auto partial = createFactoryPresetState ("Partial", Model::defaultCurve(), Model::Fadeout {});
+    partial.removeChild (partial.getChildWithName (StateIds::parameterState), nullptr);
+    ASSERT_TRUE (presets().savePreset ("Partial", partial, PresetFolder::User).wasOk());
+
+    makeUndoStep();
+    const int counter = processor().stateCounter.load();
+
+    editor().loadPreset ("Partial");
+
+    EXPECT_FALSE (editor().undoManager.canUndo());
+    EXPECT_EQ (processor().stateCounter.load(), counter + 1);
+    EXPECT_EQ (processor().preset.presetName.get(), "Default Preset");
+    EXPECT_FALSE (processor().fadeout.shouldFadeOut.load());
+}
+
+TEST_F (EditorPresetTest, SteppingWrapsThroughDefaultsThenUserPresets)
+{
+    writeUserPreset ("Alpha", 10.0f);
+    writeUserPreset ("Beta", 20.0f);
+
+    const juce::StringArray expected { "Default Preset", "Classic Vinyl Stallout", "LA Stopover", "Rio Sunset",
+                                       "Toronto Outro", "Alpha", "Beta" };
+    ASSERT_EQ (presets().getAllPresetNames(), expected);
+
+    juce::StringArray forwards, backwards;
+
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        editor().loadNextPreset();
+        forwards.add (processor().preset.presetName.get());
+    }
+
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        editor().loadPreviousPreset();
+        backwards.add (processor().preset.presetName.get());
+    }
+
+    EXPECT_EQ (forwards, juce::StringArray ({ "Classic Vinyl Stallout", "LA Stopover", "Rio Sunset", "Toronto Outro",
+                                              "Alpha", "Beta", "Default Preset" }));
+    EXPECT_EQ (backwards, juce::StringArray ({ "Beta", "Alpha", "Toronto Outro", "Rio Sunset", "LA Stopover",
+                                               "Classic Vinyl Stallout", "Default Preset" }));
+    EXPECT_EQ (liveEndX(), 100.0f);
+}
+
+TEST_F (EditorPresetTest, SteppingFromAModifiedPresetUsesItsName)
+{
+    writeUserPreset ("Alpha", 10.0f);
+    editor().loadPreset ("Alpha");
+    makeUndoStep();
+    ASSERT_TRUE (processor().preset.isPresetDirty.load());
+
+    editor().loadNextPreset(); // Alpha is last: wraps round
+
+    EXPECT_EQ (processor().preset.presetName.get(), "Default Preset");
+}
+
+TEST_F (EditorPresetTest, SteppingFromANameNotInTheList)
+{
+    processor().preset.presetName = "Deleted Meanwhile";
+    editor().loadNextPreset();
+    EXPECT_EQ (processor().preset.presetName.get(), "Default Preset");
+
+    // Three presets in all: previous from an unknown name loads the second.
+    for (const auto& name : { "Classic Vinyl Stallout", "LA Stopover" })
+        ASSERT_TRUE (presets().getPresetFile (name, PresetFolder::Default).deleteFile());
+    const juce::StringArray three { "Default Preset", "Rio Sunset", "Toronto Outro" };
+    ASSERT_EQ (presets().getAllPresetNames(), three);
+
+    processor().preset.presetName = "Deleted Meanwhile";
+    editor().loadPreviousPreset();
+    EXPECT_EQ (processor().preset.presetName.get(), "Rio Sunset");
+}
+
+TEST_F (EditorPresetTest, SteppingWithASinglePresetReloadsIt)
+{
+    ASSERT_TRUE (presets().getDefaultFolder().deleteRecursively());
+    writeUserPreset ("Only", 70.0f);
+
+    for (auto step : { &PluginProcessorEditor::loadNextPreset, &PluginProcessorEditor::loadPreviousPreset })
+    {
+        editor().loadPreset ("Only");
+        makeUndoStep();
+        (editor().*step)();
+
+        EXPECT_EQ (processor().preset.presetName.get(), "Only");
+        EXPECT_FALSE (editor().undoManager.canUndo());
+    }
+}
+
+TEST_F (EditorPresetTest, SteppingWithNoPresetsDoesNothing)
+{
+    ASSERT_TRUE (presets().getDefaultFolder().deleteRecursively());
+    makeUndoStep();
+    const int counter = processor().stateCounter.load();
+
+    editor().loadNextPreset();
+    editor().loadPreviousPreset();
+
+    EXPECT_TRUE (editor().undoManager.canUndo());
+    EXPECT_EQ (processor().stateCounter.load(), counter);
+}
+
+TEST_F (EditorPresetTest, SavingCleansTheNameAndNeverOverwrites)
+{
+    makeUndoStep();
+    const int counter = processor().stateCounter.load();
+
+    editor().savePreset ("  Drum?Fill  ");
+
+    const auto file = presets().getPresetFile ("DrumFill", PresetFolder::User);
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (processor().preset.presetName.get(), "DrumFill");
+    EXPECT_FALSE (processor().preset.isPresetDirty.load());
+    EXPECT_FALSE (editor().undoManager.canUndo());
+    EXPECT_EQ (processor().stateCounter.load(), counter + 2);
+
+    // The file holds the live state under the new, clean name.
+    juce::ValueTree stored;
+    ASSERT_TRUE (presets().loadPreset ("DrumFill", stored).wasOk());
+    Model::Preset storedPreset;
+    ASSERT_TRUE (presetFromTree (stored.getChildWithName (StateIds::internalState).getChildWithName (StateIds::presetTree), storedPreset));
+    EXPECT_EQ (storedPreset.presetName.get(), "DrumFill");
+    EXPECT_FALSE (storedPreset.isPresetDirty.load());
+
+    const auto firstContent = file.loadFileAsString();
+    editor().savePreset ("Drum?Fill");
+    EXPECT_EQ (processor().preset.presetName.get(), "DrumFill 2");
+    EXPECT_TRUE (presets().getPresetFile ("DrumFill 2", PresetFolder::User).existsAsFile());
+    EXPECT_EQ (file.loadFileAsString(), firstContent);
+}
+
+TEST_F (EditorPresetTest, SavingANameOfNothingDoesNothing)
+{
+    makeUndoStep();
+    const int counter = processor().stateCounter.load();
+
+    for (const char* name : { "", "   ", "?*<>", "  :|  " })
+        editor().savePreset (name);
+
+    EXPECT_TRUE (presets().getPresetNames (PresetFolder::User).isEmpty());
+    EXPECT_EQ (processor().preset.presetName.get(), "Default Preset");
+    EXPECT_TRUE (processor().preset.isPresetDirty.load());
+    EXPECT_TRUE (editor().undoManager.canUndo());
+    EXPECT_EQ (processor().stateCounter.load(), counter);
+}
+
+TEST_F (EditorPresetTest, AFailedSaveKeepsTheHistory)
+{
+    // A file where the user folder should be makes every write fail.
+    const auto userFolder = presets().getUserFolder();
+    ASSERT_TRUE (userFolder.deleteRecursively());
+    ASSERT_TRUE (userFolder.replaceWithText ("in the way"));
+
+    makeUndoStep();
+    const int counter = processor().stateCounter.load();
+
+    editor().savePreset ("Lost");
+
+    EXPECT_EQ (processor().preset.presetName.get(), "Lost");
+    EXPECT_FALSE (processor().preset.isPresetDirty.load());
+    EXPECT_TRUE (editor().undoManager.canUndo());
+    EXPECT_EQ (processor().stateCounter.load(), counter);
+
+    // Undoing the edit brings back the name captured with it.
+    ASSERT_TRUE (editor().undoManager.undo());
+    EXPECT_EQ (processor().preset.presetName.get(), "Default Preset");
+}
+} // namespace

@@ -1,0 +1,184 @@
+// What a user sees: the main screen rendered at both window sizes (black
+// ground, background picture with its time grid, the emblem in the middle),
+// the background section on its own, and a window that stays still while
+// nothing changes.
+#include "WindowTestSupport.h"
+
+#include "editor/screen/BackgroundSection.h"
+
+namespace
+{
+using namespace windowtest;
+
+const juce::Colour ground (0xFF000000);
+const juce::Colour backgroundColour (0xFF161C23);
+
+using WindowRenderTest = FreshUserFilesTest;
+
+// Reads a picture rendered at `scale` in base coordinates.
+struct ScaledPicture
+{
+    juce::Colour at (float x, float y) const { return image.getPixelAt ((int) (x * scale), (int) (y * scale)); }
+
+    juce::Image image;
+    float scale;
+};
+
+// The box, in base coordinates, holding every pixel of `area` (base
+// coordinates) that is clearly darker than the background colour.
+juce::Rectangle<float> darkerThanBackground (const ScaledPicture& picture, juce::Rectangle<int> area)
+{
+    const auto physical = (area.toFloat() * picture.scale).getSmallestIntegerContainer();
+    const int limit = brightness (backgroundColour) - 4;
+    juce::Rectangle<int> box;
+
+    for (int y = physical.getY(); y < physical.getBottom(); ++y)
+        for (int x = physical.getX(); x < physical.getRight(); ++x)
+            if (brightness (picture.image.getPixelAt (x, y)) < limit)
+                box = box.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : box.getUnion ({ x, y, 1, 1 });
+
+    return box.toFloat() / picture.scale;
+}
+
+// The x positions (base coordinates) where a row turns clearly brighter than
+// the background colour.
+std::vector<float> brightRunsOnRow (const ScaledPicture& picture, float y)
+{
+    std::vector<float> starts;
+    const int row = (int) (y * picture.scale);
+    const int limit = brightness (backgroundColour) + 30;
+    bool inRun = false;
+
+    for (int x = 0; x < picture.image.getWidth(); ++x)
+    {
+        const bool bright = brightness (picture.image.getPixelAt (x, row)) > limit;
+
+        if (bright && ! inRun)
+            starts.push_back ((float) x / picture.scale);
+
+        inRun = bright;
+    }
+
+    return starts;
+}
+
+void expectMainScreen (const ScaledPicture& picture)
+{
+    // Black above the picture: the top bar has no ground of its own.
+    for (const auto& p : { juce::Point<float> (10, 10), juce::Point<float> (700, 25), juce::Point<float> (40, 29) })
+        EXPECT_TRUE (colourNear (picture.at (p.x, p.y), ground, 0)) << p.toString();
+
+    // The picture hangs from the bottom of the screen, its top at y 30.
+    for (const auto& p : { juce::Point<float> (40, 31), juce::Point<float> (40, 350), juce::Point<float> (700, 200) })
+        EXPECT_TRUE (colourNear (picture.at (p.x, p.y), backgroundColour, 2)) << p.toString();
+
+    // Nine grid lines, every 74 units from x 75, each 2 wide around its x.
+    const auto lines = brightRunsOnRow (picture, 350.0f);
+    ASSERT_EQ (lines.size(), 9u);
+
+    for (size_t k = 0; k < lines.size(); ++k)
+        EXPECT_NEAR (lines[k], 74.0f + 74.0f * (float) k, 1.0f) << "line " << k;
+
+    // The emblem: centred, at (302, 117) in the 742 x 417 screen, 137 x 183.
+    const auto emblem = darkerThanBackground (picture, { 250, 60, 250, 300 });
+    EXPECT_NEAR (emblem.getX(), 302.0f, 1.0f);
+    EXPECT_NEAR (emblem.getY(), 117.0f, 1.0f);
+    EXPECT_NEAR (emblem.getWidth(), 137.0f, 2.0f);
+    EXPECT_NEAR (emblem.getHeight(), 183.0f, 2.0f);
+}
+
+TEST_F (WindowRenderTest, MainScreenAtBothSizes)
+{
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        storeScaleText (juce::String (scale));
+
+        EditorHarness h;
+        ASSERT_TRUE (h.skipStartUp());
+
+        const auto image = snapshot (*h.editor);
+        savePng (image, "main-screen-" + juce::String (scale, 1));
+
+        ASSERT_EQ (image.getWidth(), ScalingManager::scaledLength (742, scale));
+        ASSERT_EQ (image.getHeight(), ScalingManager::scaledLength (446, scale));
+        expectMainScreen ({ image, scale });
+    }
+}
+
+TEST_F (WindowRenderTest, SplashCoversTheWholeWindow)
+{
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        storeScaleText (juce::String (scale));
+
+        EditorHarness h;
+        // The scale reaches the content at the first tick; the start-up lasts
+        // a second.
+        ASSERT_TRUE (pumpUntil ([&] { return h.interface().cachedScale == scale; }));
+        ASSERT_TRUE (h.processor.isStartingUp.load());
+
+        const auto image = snapshot (*h.editor);
+        savePng (image, "splash-window-" + juce::String (scale, 1));
+
+        for (const auto& p : { juce::Point<int> (0, 0), juce::Point<int> (image.getWidth() - 1, image.getHeight() - 1),
+                               juce::Point<int> (image.getWidth() / 2, image.getHeight() - 2) })
+        {
+            const auto c = image.getPixelAt (p.x, p.y);
+            EXPECT_EQ (c.getAlpha(), 255) << p.toString();
+            EXPECT_GE (brightness (c), 3 * 0xE8) << p.toString();
+        }
+    }
+}
+
+TEST_F (WindowRenderTest, TallerBackgroundKeepsThePictureAtTheBottom)
+{
+    EditorHarness h;
+    BackgroundSection section (*h.editor);
+    section.setBounds (0, 0, 742, 500);
+
+    const ScaledPicture picture { snapshot (section), 1.0f };
+    savePng (picture.image, "background-742x500");
+
+    EXPECT_TRUE (colourNear (picture.at (40, 112), ground, 0));
+    EXPECT_TRUE (colourNear (picture.at (40, 114), backgroundColour, 2));
+    EXPECT_TRUE (colourNear (picture.at (40, 499), backgroundColour, 2));
+
+    const auto emblem = darkerThanBackground (picture, { 250, 120, 250, 300 });
+    EXPECT_NEAR (emblem.getX(), 302.0f, 1.0f);
+    EXPECT_NEAR (emblem.getY(), 158.0f, 1.0f) << "(500 - 183) / 2, rounded down";
+}
+
+// With the window open and nothing changing, the 16 ms polls of the
+// interface, the screen and the background draw nothing at all. A change of
+// the state counter, by contrast, repaints.
+TEST_F (WindowRenderTest, StillWindowIsNeverRepainted)
+{
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        storeScaleText (juce::String (scale));
+
+        EditorHarness h;
+        ASSERT_TRUE (h.skipStartUp());
+        ScopedOnDesktop window (*h.editor);
+        ASSERT_NE (window.peer(), nullptr);
+
+        PaintCounter counter;
+        h.editor->addAndMakeVisible (counter);
+        counter.setBounds (h.editor->getLocalBounds());
+        ASSERT_TRUE (pumpUntil ([&] { return counter.paints > 0; })) << "the window draws at all";
+
+        pump (200);
+        counter.paints = 0;
+        pump (1000);
+        EXPECT_EQ (counter.paints, 0);
+
+        h.processor.stateCounter = h.processor.stateCounter.load() + 1;
+        EXPECT_TRUE (pumpUntil ([&] { return counter.paints > 0; }));
+
+        h.editor->removeChildComponent (&counter);
+    }
+}
+} // namespace
