@@ -56,7 +56,7 @@ void PluginProcessorEditor::performUndoable (std::unique_ptr<juce::UndoableActio
 {
     undoManager.beginNewTransaction (transactionName);
     (void) undoManager.perform (action.release());
-    processorRef.stateCounter = processorRef.stateCounter.load() + 1;
+    processorRef.stateCounter += 1; // a host restore may count on another thread
     processorRef.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails {}.withNonParameterStateChanged (true));
 }
 
@@ -112,7 +112,7 @@ void PluginProcessorEditor::loadPreset (juce::String name)
 
     processorRef.applyPluginState (state);
     undoManager.clearUndoHistory();
-    processorRef.stateCounter = processorRef.stateCounter.load() + 1;
+    processorRef.stateCounter += 1; // a host restore may count on another thread
 }
 
 void PluginProcessorEditor::loadPresetAt (int step)
@@ -150,14 +150,19 @@ void PluginProcessorEditor::savePreset (juce::String name)
 
     const auto unique = presetManager->makeUniqueUserPresetName (clean);
 
-    processorRef.preset.isPresetDirty = false;
-    processorRef.preset.presetName = unique;
+    juce::ValueTree state;
 
-    const auto state = processorRef.createPluginState();
+    {
+        // One whole state, even if the host restores another one meanwhile.
+        const juce::ScopedLock writers (processorRef.stateLock);
+        processorRef.preset.isPresetDirty = false;
+        processorRef.preset.presetName = unique;
+        state = processorRef.createPluginState();
+    }
 
     if (presetManager->savePreset (unique, state, PresetFolder::User).wasOk())
     {
         undoManager.clearUndoHistory();
-        processorRef.stateCounter = processorRef.stateCounter.load() + 2;
+        processorRef.stateCounter += 2;
     }
 }

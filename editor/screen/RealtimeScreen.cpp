@@ -89,8 +89,7 @@ void RealtimeScreen::filesDropped (const juce::StringArray&, int, int)
 
 void RealtimeScreen::countStateChange()
 {
-    auto& counter = editor.processorRef.stateCounter;
-    counter = counter.load() + 1;
+    editor.processorRef.stateCounter += 1;
 }
 
 bool RealtimeScreen::keyPressed (const juce::KeyPress& key, juce::Component*)
