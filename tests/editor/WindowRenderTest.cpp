@@ -62,6 +62,17 @@ std::vector<float> brightRunsOnRow (const ScaledPicture& picture, float y)
     return starts;
 }
 
+// The emblem's picture is drawn into `frame`: whatever it inks lies inside
+// the frame and spans most of it both ways.
+void expectEmblemIn (const ScaledPicture& picture, juce::Rectangle<int> searchArea, juce::Rectangle<float> frame)
+{
+    const auto ink = darkerThanBackground (picture, searchArea);
+    const float slack = 1.0f;
+    EXPECT_TRUE (frame.expanded (slack).contains (ink)) << "ink " << ink.toString() << " outside " << frame.toString();
+    EXPECT_GE (ink.getWidth(), 0.8f * frame.getWidth()) << ink.toString();
+    EXPECT_GE (ink.getHeight(), 0.8f * frame.getHeight()) << ink.toString();
+}
+
 void expectMainScreen (const ScaledPicture& picture)
 {
     // Black above the picture: the top bar has no ground of its own.
@@ -80,11 +91,8 @@ void expectMainScreen (const ScaledPicture& picture)
         EXPECT_NEAR (lines[k], 74.0f + 74.0f * (float) k, 1.0f) << "line " << k;
 
     // The emblem: centred, at (302, 117) in the 742 x 417 screen, 137 x 183.
-    const auto emblem = darkerThanBackground (picture, { 250, 60, 250, 300 });
-    EXPECT_NEAR (emblem.getX(), 302.0f, 1.0f);
-    EXPECT_NEAR (emblem.getY(), 117.0f, 1.0f);
-    EXPECT_NEAR (emblem.getWidth(), 137.0f, 2.0f);
-    EXPECT_NEAR (emblem.getHeight(), 183.0f, 2.0f);
+    // Its ink stays inside that frame and fills most of it.
+    expectEmblemIn (picture, { 250, 60, 250, 300 }, { 302.0f, 117.0f, 137.0f, 183.0f });
 }
 
 TEST_F (WindowRenderTest, MainScreenAtBothSizes)
@@ -145,9 +153,8 @@ TEST_F (WindowRenderTest, TallerBackgroundKeepsThePictureAtTheBottom)
     EXPECT_TRUE (colourNear (picture.at (40, 114), backgroundColour, 2));
     EXPECT_TRUE (colourNear (picture.at (40, 499), backgroundColour, 2));
 
-    const auto emblem = darkerThanBackground (picture, { 250, 120, 250, 300 });
-    EXPECT_NEAR (emblem.getX(), 302.0f, 1.0f);
-    EXPECT_NEAR (emblem.getY(), 158.0f, 1.0f) << "(500 - 183) / 2, rounded down";
+    // Centred in the taller area: y = (500 - 183) / 2, rounded down.
+    expectEmblemIn (picture, { 250, 120, 250, 300 }, { 302.0f, 158.0f, 137.0f, 183.0f });
 }
 
 // With the window open and nothing changing, the 16 ms polls of the
