@@ -1,13 +1,12 @@
 // The diagnostic text that the window copies to the clipboard on request.
 #include "PluginProcessor.h"
 #include "FixedText.h"
+#include "ServiceTexts.h"
 #include "../platform/Platform.h"
 
 namespace
 {
 constexpr FixedText versionText { "2.0.4" };
-constexpr FixedText instanceKey { "instance" };
-constexpr FixedText productText { "murra-stallout" };
 
 juce::String floatText (float value)
 {

@@ -10,6 +10,7 @@
 // restore from the host is applied there shortly after the call returns:
 // the tests wait for it, for a bounded time.
 #include "HostedPlugin.h"
+#include "support/MessageLoop.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -123,17 +124,7 @@ void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& host
 template <typename Condition>
 bool waitUntil (Condition&& done, int timeoutMs = restoreTimeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
+    return runMessagesUntil (std::forward<Condition> (done), timeoutMs);
 }
 
 bool bitsEqual (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }

@@ -1,0 +1,197 @@
+#include "AdManager.h"
+
+#include "processor/FixedText.h"
+#include "processor/ServiceTexts.h"
+
+#include <exception>
+#include <initializer_list>
+
+namespace
+{
+constexpr FixedText advertAddress { "https://ads.murravine.com/v1/advert" };
+constexpr FixedText viewAddress { "https://ads.murravine.com/v1/advert/view" };
+constexpr FixedText productParameterName { "product" };
+constexpr FixedText instanceParameterName { "instance" };
+constexpr FixedText adIdParameterName { "ad" };
+constexpr FixedText advertMethod { "GET" };
+
+bool isLinkCharacter (juce::juce_wchar c)
+{
+    // RFC 3986's unreserved and reserved characters and '%', less '$', which
+    // a shell expands even inside double quotes.
+    static const juce::String punctuation ("-._~:/?#[]@!&'()*+,;=%");
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || punctuation.containsChar (c);
+}
+} // namespace
+
+AdManager::ServiceAddresses AdManager::productionAddresses()
+{
+    return { advertAddress.decode(), viewAddress.decode() };
+}
+
+AdManager::AdManager (ServiceAddresses serviceAddresses)
+    : addresses (std::move (serviceAddresses))
+{
+}
+
+AdManager::~AdManager()
+{
+    stopThreads();
+}
+
+template <typename Argument, typename Handler>
+std::function<void (Argument)> AdManager::makeResultHandler (Handler handle)
+{
+    return [safe = juce::Component::SafePointer<AdManager> (this), handle] (Argument result)
+    {
+        juce::MessageManager::callAsync ([safe, handle, result = std::move (result)]
+        {
+            if (auto* manager = safe.getComponent())
+                handle (*manager, result);
+        });
+    };
+}
+
+template <typename Worker>
+void AdManager::settle (std::shared_ptr<Worker>& worker)
+{
+    if (worker != nullptr && worker->isThreadRunning() && ! worker->stop (stopTimeoutMs))
+        FetchWorker::release (std::move (worker), 0);
+}
+
+template <typename Worker>
+void AdManager::start (std::shared_ptr<Worker>& slot, std::shared_ptr<Worker> worker)
+{
+    FetchWorker::release (std::move (slot), stopTimeoutMs);
+    slot = std::move (worker);
+    slot->startThread();
+}
+
+void AdManager::fetchAdvertisement()
+{
+    if (advertThread != nullptr && advertThread->isThreadRunning())
+        return;
+
+    try
+    {
+        const auto instance = settingsManager.getValue (instanceKey.decode());
+        const auto product = productText.decode();
+
+        if (instance.isEmpty() || product.isEmpty())
+            return;
+
+        advertCallback = makeResultHandler<juce::String> ([] (AdManager& manager, const juce::String& body)
+                                                          { manager.handleAdvertisementJson (body); });
+
+        const WebRequest::Parameters parameters { { productParameterName.decode(), product },
+                                                  { instanceParameterName.decode(), instance } };
+
+        start (advertThread, std::make_shared<AsyncWebFetcher> (juce::URL (addresses.advert), parameters,
+               advertCallback, advertMethod.decode()));
+    }
+    catch (const std::exception&)
+    {
+    }
+}
+
+void AdManager::handleAdvertisementJson (juce::String body)
+{
+    settle (advertThread);
+
+    const auto parsed = juce::JSON::parse (body);
+    auto* object = parsed.getDynamicObject();
+
+    if (object == nullptr || object->getProperties().isEmpty())
+        return;
+
+    const auto text = [object] (const char* name) { return object->getProperty (name).toString(); };
+
+    adPublicId = text ("ad_public_id");
+    adCopy = text ("ad_copy");
+    adCopyHighlighted = text ("ad_copy_highlighted");
+    imageUrl = text ("image_url");
+    linkUrl = text ("link_url");
+    linkButtonText = text ("link_button_text");
+
+    fetchImageFromUrl();
+}
+
+void AdManager::fetchImageFromUrl()
+{
+    try
+    {
+        imageCallback = makeResultHandler<juce::Image> ([] (AdManager& manager, const juce::Image& picture)
+                                                        { manager.handleAdvertisementImage (picture); });
+
+        start (imageThread, std::make_shared<AsyncImageFetcher> (juce::URL (imageUrl), imageCallback));
+    }
+    catch (const std::exception&)
+    {
+    }
+}
+
+void AdManager::handleAdvertisementImage (juce::Image picture)
+{
+    settle (imageThread);
+    image = std::move (picture);
+
+    if (onAdLoaded != nullptr)
+        onAdLoaded();
+}
+
+void AdManager::registerAdView()
+{
+    try
+    {
+        const auto instance = settingsManager.getValue (instanceKey.decode());
+
+        if (instance.isEmpty() || adPublicId.isEmpty())
+            return;
+
+        viewCallback = makeResultHandler<juce::String> ([] (AdManager& manager, const juce::String&)
+                                                        { settle (manager.viewThread); });
+
+        const WebRequest::Parameters parameters { { adIdParameterName.decode(), adPublicId },
+                                                  { instanceParameterName.decode(), instance } };
+
+        start (viewThread, std::make_shared<AsyncWebFetcher> (juce::URL (addresses.view), parameters,
+               viewCallback, WebRequest::bodyMethod.decode()));
+    }
+    catch (const std::exception&)
+    {
+    }
+}
+
+void AdManager::stopThreads()
+{
+    // All three are told first, so that their waits overlap.
+    for (auto* worker : std::initializer_list<FetchWorker*> { advertThread.get(), viewThread.get(), imageThread.get() })
+        if (worker != nullptr && worker->isThreadRunning())
+            worker->requestStop();
+
+    FetchWorker::release (std::move (advertThread), stopTimeoutMs);
+    FetchWorker::release (std::move (viewThread), stopTimeoutMs);
+    FetchWorker::release (std::move (imageThread), stopTimeoutMs);
+}
+
+bool AdManager::isOpenableLink (const juce::String& link)
+{
+    const auto scheme = link.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+
+    if ((scheme != "http" && scheme != "https") || ! link.contains ("://"))
+        return false;
+
+    for (auto c : link)
+        if (! isLinkCharacter (c))
+            return false;
+
+    const auto authority = link.fromFirstOccurrenceOf ("://", false, false)
+                               .upToFirstOccurrenceOf ("/", false, false)
+                               .upToFirstOccurrenceOf ("?", false, false)
+                               .upToFirstOccurrenceOf ("#", false, false);
+    const auto host = authority.fromLastOccurrenceOf ("@", false, false)
+                          .upToLastOccurrenceOf (":", false, false);
+
+    return host.isNotEmpty();
+}
