@@ -50,7 +50,7 @@ LocalHttpServer::Response LocalHttpServer::Response::text (const juce::String& b
 LocalHttpServer::Response LocalHttpServer::Response::bytes (const juce::MemoryBlock& body, const juce::String& contentType)
 {
     Response r;
-    r.body = body;
+    r.body = juce::MemoryBlock (body); // moved in: see serve()
     r.contentType = contentType;
     return r;
 }
@@ -270,23 +270,19 @@ void LocalHttpServer::serve (juce::StreamingSocket& socket)
     if (! readRequest (socket, request))
         return;
 
-    Response response;
-    bool known = false;
-
+    // Copy-constructed, never assigned: juce::MemoryBlock's assignment of an
+    // empty block hands memcpy a null pointer, which UBSan rejects.
+    const Response response = [&]
     {
         const std::lock_guard<std::mutex> lock (mutex);
         received.push_back (request);
 
         if (auto it = routes.find (request.path); it != routes.end())
-        {
-            response = it->second;
-            known = true;
-        }
-    }
-    changed.notify_all();
+            return it->second;
 
-    if (! known)
-        response = Response::text ("not here", 404);
+        return Response::text ("not here", 404);
+    }();
+    changed.notify_all();
 
     if (response.stall == Stall::beforeHeaders && ! waitForRelease (socket))
         return;
