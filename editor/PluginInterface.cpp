@@ -2,10 +2,10 @@
 
 #include "PluginProcessorEditor.h"
 #include "SplashComponent.h"
+#include "advert/AdComponent.h"
 #include "screen/RealtimeScreen.h"
 
 #include <cmath>
-// #include "advert/AdComponent.h"
 // #include "infobar/Infobar.h"
 
 namespace
@@ -26,7 +26,7 @@ PluginInterface::PluginInterface (PluginProcessorEditor& e)
 {
     // What the overlay's callbacks hold: they do nothing once the interface
     // is gone.
-    [[maybe_unused]] juce::Component::SafePointer<PluginInterface> safeThis (this);
+    const juce::Component::SafePointer<PluginInterface> safeThis (this);
 
     auto& processor = editor.processorRef;
 
@@ -41,20 +41,23 @@ PluginInterface::PluginInterface (PluginProcessorEditor& e)
     // stay for good when no advert arrives.
     processor.isAdVisible = false;
 
-    // The advert overlay goes here, over the whole window:
-    //     adComponent = std::make_unique<AdComponent>();
-    //     adComponent->onClose = [safeThis]
-    //     {
-    //         if (auto* self = safeThis.getComponent())
-    //         {
-    //             self->editor.processorRef.isAdVisible = false;
-    //             self->resized();
-    //         }
-    //     };
-    //     adComponent->onAdShown = (the same, storing true);
-    //     adComponent->setBounds (fullWindowBounds);
-    //     addChildComponent (*adComponent);
-    //     adComponent->adManager->fetchAdvertisement();
+    // The advert overlay, over the whole window. It tells the processor when
+    // its advert is up; the next tick shows or hides it.
+    const auto showAdvert = [safeThis] (bool visible)
+    {
+        if (auto* self = safeThis.getComponent())
+        {
+            self->editor.processorRef.isAdVisible = visible;
+            self->resized();
+        }
+    };
+
+    adComponent = std::make_unique<AdComponent>();
+    adComponent->onClose = [showAdvert] { showAdvert (false); };
+    adComponent->onAdShown = [showAdvert] { showAdvert (true); };
+    adComponent->setBounds (fullWindowBounds);
+    addChildComponent (*adComponent);
+    adComponent->adManager->fetchAdvertisement();
 
     splashComponent = std::make_unique<SplashComponent>();
     splashComponent->setBounds (fullWindowBounds);
@@ -75,7 +78,7 @@ PluginInterface::~PluginInterface()
     stopTimer();
     splashComponent.reset();
     // infobar.reset();
-    // adComponent.reset();
+    adComponent.reset();
     realtimeScreen.reset();
 }
 
@@ -93,10 +96,11 @@ void PluginInterface::resized()
     splashComponent->setVisible (splashVisible);
     splashComponent->toFront (false);
 
-    // The overlay lies directly above the splash while the advert is up:
-    //     adComponent->setVisible (cachedAdVisible);
-    //     if (cachedAdVisible)
-    //         splashComponent->toBehind (adComponent.get());
+    // The overlay lies directly above the splash while the advert is up.
+    adComponent->setVisible (cachedAdVisible);
+
+    if (cachedAdVisible)
+        splashComponent->toBehind (adComponent.get());
 
     // The information bar shows with the main screen:
     //     infobar->setVisible (! splashVisible);

@@ -7,7 +7,7 @@
 class PluginProcessorEditor;
 class RealtimeScreen;
 class SplashComponent;
-// class AdComponent;
+class AdComponent;
 // class Infobar;
 
 // The editor's single child. It builds the window's content in the 742 x 446
@@ -31,7 +31,7 @@ public:
 
     PluginProcessorEditor& editor;
     std::unique_ptr<RealtimeScreen> realtimeScreen;
-    // std::unique_ptr<AdComponent> adComponent;   (the advert overlay)
+    std::unique_ptr<AdComponent> adComponent;
     // std::unique_ptr<Infobar> infobar;           (the information bar)
     std::unique_ptr<SplashComponent> splashComponent;
 

@@ -3,6 +3,7 @@
 #include "processor/FixedText.h"
 #include "processor/ServiceTexts.h"
 
+#include <atomic>
 #include <exception>
 #include <initializer_list>
 
@@ -23,11 +24,33 @@ bool isLinkCharacter (juce::juce_wchar c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
         || punctuation.containsChar (c);
 }
+
+// Set only while an AdManager::ScopedServiceOverride is alive.
+std::atomic<const AdManager::ServiceAddresses*> overriddenAddresses { nullptr };
 } // namespace
 
 AdManager::ServiceAddresses AdManager::productionAddresses()
 {
     return { advertAddress.decode(), viewAddress.decode() };
+}
+
+AdManager::ServiceAddresses AdManager::defaultAddresses()
+{
+    if (const auto* addresses = overriddenAddresses.load())
+        return *addresses;
+
+    return productionAddresses();
+}
+
+AdManager::ScopedServiceOverride::ScopedServiceOverride (ServiceAddresses replacement)
+    : addresses (std::move (replacement)),
+      previous (overriddenAddresses.exchange (&addresses))
+{
+}
+
+AdManager::ScopedServiceOverride::~ScopedServiceOverride()
+{
+    overriddenAddresses = previous;
 }
 
 AdManager::AdManager (ServiceAddresses serviceAddresses)

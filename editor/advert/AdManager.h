@@ -29,10 +29,28 @@ public:
 
     static ServiceAddresses productionAddresses();
 
+    // The addresses of a manager made without explicit ones: the production
+    // service, unless a ScopedServiceOverride is alive. Tests point a whole
+    // window's advert at a local server with one.
+    static ServiceAddresses defaultAddresses();
+
+    class ScopedServiceOverride
+    {
+    public:
+        explicit ScopedServiceOverride (ServiceAddresses addresses);
+        ~ScopedServiceOverride();
+
+    private:
+        const ServiceAddresses addresses;
+        const ServiceAddresses* const previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedServiceOverride)
+    };
+
     // How long stopping waits for each running worker.
     static constexpr int stopTimeoutMs = 5000;
 
-    explicit AdManager (ServiceAddresses addresses = productionAddresses());
+    explicit AdManager (ServiceAddresses addresses = defaultAddresses());
     ~AdManager() override;
 
     // Starts the advert request unless one is running; makes none without a

@@ -32,14 +32,8 @@ protected:
 
     static juce::String advertJson (const juce::String& imageUrl)
     {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("ad_public_id", "ad-123");
-        object->setProperty ("ad_copy", "Slow it all down with Murra Stallout");
-        object->setProperty ("ad_copy_highlighted", "Murra Stallout");
-        object->setProperty ("image_url", imageUrl);
-        object->setProperty ("link_url", "https://murravine.example/stallout");
-        object->setProperty ("link_button_text", "Learn More");
-        return juce::JSON::toString (juce::var (object), true);
+        return advert_test::advertJson ({ "ad-123", "Slow it all down with Murra Stallout", "Murra Stallout", imageUrl,
+                                          "https://murravine.example/stallout", "Learn More" });
     }
 
     std::unique_ptr<AdManager> makeManager()

@@ -36,6 +36,24 @@ inline bool drainPostedCalls (int rounds = 2)
     return true;
 }
 
+// The six texts of an advert, as the advert service sends them.
+struct AdvertFields
+{
+    juce::String publicId, copy, highlighted, imageUrl, linkUrl, linkButtonText;
+};
+
+inline juce::String advertJson (const AdvertFields& advert)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("ad_public_id", advert.publicId);
+    object->setProperty ("ad_copy", advert.copy);
+    object->setProperty ("ad_copy_highlighted", advert.highlighted);
+    object->setProperty ("image_url", advert.imageUrl);
+    object->setProperty ("link_url", advert.linkUrl);
+    object->setProperty ("link_button_text", advert.linkButtonText);
+    return juce::JSON::toString (juce::var (object), true);
+}
+
 // A juce::Thread that runs one task.
 class TaskThread : public juce::Thread
 {
@@ -51,17 +69,22 @@ private:
     std::function<void()> task;
 };
 
-// A picture of one colour, encoded in `format`.
-inline juce::MemoryBlock encodedPicture (juce::ImageFileFormat&& format, int width, int height, juce::Colour colour)
+// The picture encoded in `format`.
+inline juce::MemoryBlock encodedPicture (juce::ImageFileFormat&& format, const juce::Image& picture)
 {
-    juce::Image picture (juce::Image::ARGB, width, height, true);
-    picture.clear (picture.getBounds(), colour);
-
     juce::MemoryBlock data;
     juce::MemoryOutputStream out (data, false);
     format.writeImageToStream (picture, out);
     out.flush();
     return data;
+}
+
+// A picture of one colour, encoded in `format`.
+inline juce::MemoryBlock encodedPicture (juce::ImageFileFormat&& format, int width, int height, juce::Colour colour)
+{
+    juce::Image picture (juce::Image::ARGB, width, height, true);
+    picture.clear (picture.getBounds(), colour);
+    return encodedPicture (std::move (format), picture);
 }
 
 inline juce::MemoryBlock pngBytes (int width = 8, int height = 6, juce::Colour colour = juce::Colours::orange)

@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "editor/SplashComponent.h"
+#include "editor/advert/AdComponent.h"
 
 namespace
 {
@@ -92,7 +93,15 @@ TEST_F (InterfaceTest, VisibilityFollowsTheStartUpAndAdvertFlags)
         EXPECT_EQ (splashShows (h), c.splash);
         EXPECT_EQ (h.showsMainScreen(), c.mainScreen);
 
-        if (c.splash)
+        // The overlay shows with the advert flag alone, directly above the
+        // splash; otherwise the splash is in front of everything.
+        auto& ui = h.interface();
+        EXPECT_EQ (ui.adComponent->isVisible(), c.adVisible);
+
+        if (c.adVisible)
+            EXPECT_EQ (ui.getIndexOfChildComponent (ui.adComponent.get()),
+                       ui.getIndexOfChildComponent (ui.splashComponent.get()) + 1);
+        else if (c.splash)
             EXPECT_TRUE (splashIsFrontmost (h));
     }
 }
