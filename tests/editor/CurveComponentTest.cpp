@@ -355,6 +355,18 @@ TEST_F (CurveShadingTest, DrawsTheCurveAndTheHandleLines)
     EXPECT_TRUE (colourNear (image.getPixelAt (endCentre.x, endCentre.y), juce::Colours::white, 2));
 }
 
+// Without an area there is nothing to read the curve off: a commit then
+// stores nothing (no division by a zero size reaching the audio thread).
+TEST_F (CurveShadingTest, AnEditorWithoutAreaCommitsNothing)
+{
+    const auto before = h->processor.curveMailbox.takeLatest();
+    CurveComponent unsized (*h->editor);
+    unsized.commitCurve();
+
+    EXPECT_FALSE (h->editor->undoManager.canUndo());
+    EXPECT_TRUE (curvesNear (h->processor.curveMailbox.takeLatest(), before, 0.0f));
+}
+
 // The picture of the main screen while a ramp runs, at the larger window
 // size, for a person to look at; it must show the shading too.
 using CurveArtefactTest = FreshUserFilesTest;
