@@ -12,7 +12,7 @@ apt_packages=(
     build-essential cmake pkg-config git
     juce-modules-source
     libasound2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxtst-dev
     libgl-dev libjpeg-dev libpng-dev
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth

@@ -2,8 +2,8 @@
 
 #include "BackgroundSection.h"
 #include "editor/PluginProcessorEditor.h"
-// #include "CurveComponent.h"
-// #include "TopSection.h"
+#include "CurveComponent.h"
+#include "TopSection.h"
 // #include "editor/dialogs/DialogsSection.h"
 
 RealtimeScreen::RealtimeScreen (PluginProcessorEditor& e)
@@ -17,15 +17,14 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& e)
     backgroundSection = std::make_unique<BackgroundSection> (editor);
     addAndMakeVisible (*backgroundSection);
 
-    // The top bar goes here, above the background:
-    //     topSection = std::make_unique<TopSection> (editor);
-    //     addAndMakeVisible (*topSection);
+    topSection = std::make_unique<TopSection> (editor);
+    addAndMakeVisible (*topSection);
 
-    // The curve editor goes here, in front of the top bar:
-    //     curveComponent = std::make_unique<CurveComponent> (editor);
-    //     curveComponent->setBounds (0, topBarHeight, getWidth(), getHeight() - topBarHeight);
-    //     addAndMakeVisible (*curveComponent);
-    //     curveComponent->toFront (true);
+    // The curve editor lies in front of the top bar.
+    curveComponent = std::make_unique<CurveComponent> (editor);
+    curveComponent->setBounds (0, topBarHeight, getWidth(), getHeight() - topBarHeight);
+    addAndMakeVisible (*curveComponent);
+    curveComponent->toFront (true);
 
     // The dialogs section goes here, added last so that it stays frontmost:
     //     dialogsSection = std::make_unique<DialogsSection> (editor);
@@ -44,9 +43,9 @@ RealtimeScreen::~RealtimeScreen()
     stopTimer();
     removeKeyListener (this);
     backgroundSection.reset();
-    // topSection.reset();
+    topSection.reset();
     // dialogsSection.reset();
-    // curveComponent.reset();
+    curveComponent.reset();
     settingsManager.reset();
 }
 
@@ -56,9 +55,9 @@ void RealtimeScreen::paint (juce::Graphics&) {}
 
 void RealtimeScreen::resized()
 {
-    // curveComponent->setBounds (0, topBarHeight, getWidth(), getHeight() - topBarHeight);
+    curveComponent->setBounds (0, topBarHeight, getWidth(), getHeight() - topBarHeight);
     backgroundSection->setBounds (0, 0, getWidth(), getHeight());
-    // topSection->setBounds (0, 0, getWidth(), topBarHeight);
+    topSection->setBounds (0, 0, getWidth(), topBarHeight);
 }
 
 void RealtimeScreen::refreshScreen()

@@ -8,9 +8,9 @@
 
 class PluginProcessorEditor;
 class BackgroundSection;
-// class CurveComponent;
+class CurveComponent;
 // class DialogsSection;
-// class TopSection;
+class TopSection;
 
 // The main screen: the 742 x 417 area above the information bar. It owns and
 // lays out its sections (background, top bar, curve editor and dialogs
@@ -44,9 +44,9 @@ public:
 
     PluginProcessorEditor& editor;
     std::unique_ptr<SettingsManager> settingsManager;
-    // std::unique_ptr<CurveComponent> curveComponent;   (the curve editor)
+    std::unique_ptr<CurveComponent> curveComponent;
     // std::unique_ptr<DialogsSection> dialogsSection;   (the dialogs section)
-    // std::unique_ptr<TopSection> topSection;           (the top bar)
+    std::unique_ptr<TopSection> topSection;
     std::unique_ptr<BackgroundSection> backgroundSection;
     int lastStateCounter = 0;
 

@@ -158,6 +158,24 @@ public:
 
     void clickCentreOf (juce::Component& target) { click (target, target.getLocalBounds().getCentre()); }
 
+    // A drag in steps: press, move with the button held (each call is one
+    // drag step), release. Points are in the coordinates of `frame`, a
+    // component that stays put while the dragged one moves.
+    void press (juce::Component& frame, juce::Point<int> localPoint)
+    {
+        const auto p = pointInPeer (frame, localPoint);
+        time += 1000;
+        send (p, {});
+        send (p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    }
+
+    void dragTo (juce::Component& frame, juce::Point<int> localPoint)
+    {
+        send (pointInPeer (frame, localPoint), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    }
+
+    void release (juce::Component& frame, juce::Point<int> localPoint) { send (pointInPeer (frame, localPoint), {}); }
+
     // Moves the pointer off every window.
     void moveAway() { send ({ -500.0f, -500.0f }, {}); }
 

@@ -4,6 +4,8 @@
 // nothing changes.
 #include "WindowTestSupport.h"
 
+#include <algorithm>
+
 #include "editor/screen/BackgroundSection.h"
 
 namespace
@@ -75,8 +77,9 @@ void expectEmblemIn (const ScaledPicture& picture, juce::Rectangle<int> searchAr
 
 void expectMainScreen (const ScaledPicture& picture)
 {
-    // Black above the picture: the top bar has no ground of its own.
-    for (const auto& p : { juce::Point<float> (10, 10), juce::Point<float> (700, 25), juce::Point<float> (40, 29) })
+    // Black above the picture: the top bar has no ground of its own (these
+    // points lie clear of its logo, preset name and buttons).
+    for (const auto& p : { juce::Point<float> (10, 10), juce::Point<float> (200, 25), juce::Point<float> (40, 29) })
         EXPECT_TRUE (colourNear (picture.at (p.x, p.y), ground, 0)) << p.toString();
 
     // The picture hangs from the bottom of the screen, its top at y 30.
@@ -84,15 +87,22 @@ void expectMainScreen (const ScaledPicture& picture)
         EXPECT_TRUE (colourNear (picture.at (p.x, p.y), backgroundColour, 2)) << p.toString();
 
     // Nine grid lines, every 74 units from x 75, each 2 wide around its x.
-    const auto lines = brightRunsOnRow (picture, 350.0f);
-    ASSERT_EQ (lines.size(), 9u);
+    // The curve and the end handle's line cross the row as well (near x 584
+    // and 523), between the grid lines.
+    const auto runs = brightRunsOnRow (picture, 350.0f);
+    EXPECT_LE (runs.size(), 9u + 2u);
 
-    for (size_t k = 0; k < lines.size(); ++k)
-        EXPECT_NEAR (lines[k], 74.0f + 74.0f * (float) k, 1.0f) << "line " << k;
+    for (int k = 0; k < 9; ++k)
+    {
+        const float x = 74.0f + 74.0f * (float) k;
+        EXPECT_TRUE (std::any_of (runs.begin(), runs.end(), [x] (float start) { return std::abs (start - x) <= 1.0f; }))
+            << "no grid line at " << x;
+    }
 
     // The emblem: centred, at (302, 117) in the 742 x 417 screen, 137 x 183.
-    // Its ink stays inside that frame and fills most of it.
-    expectEmblemIn (picture, { 250, 60, 250, 300 }, { 302.0f, 117.0f, 137.0f, 183.0f });
+    // Its ink stays inside that frame and fills most of it. (The search
+    // stops short of the second control handle's dark ring near x 485.)
+    expectEmblemIn (picture, { 250, 60, 230, 300 }, { 302.0f, 117.0f, 137.0f, 183.0f });
 }
 
 TEST_F (WindowRenderTest, MainScreenAtBothSizes)

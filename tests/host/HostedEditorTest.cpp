@@ -1,9 +1,13 @@
 // The window of the built VST3 bundle, opened the way a host opens it: its
-// size follows the stored scale, and it can be closed and opened again while
-// the audio thread keeps processing.
+// size follows the stored scale, it can be closed and opened again while
+// the audio thread keeps processing, and a curve drawn in it with the mouse
+// is the curve the plug-in's audio follows.
 #include "HostedPlugin.h"
+#include "XTestPointer.h"
+#include "support/MessageLoop.h"
 
 #include "editor/ScalingManager.h"
+#include "processor/PluginProcessor.h"
 #include "processor/state/SettingsManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -168,5 +172,215 @@ TEST_F (HostedEditor, OpensWithoutAudioRunning)
     pump (50);
     EXPECT_EQ (other->getHeight(), 446);
     other.reset();
+}
+
+//==============================================================================
+constexpr int rampBlocks = 200; // about 2.3 seconds
+constexpr int idleBlocks = 8;   // longer than the fade back to the dry signal
+
+// The window at scale 1: the curve editor fills (0, 31, 742, 386) and its
+// end handle, a disc of radius 10, sits on the editor's bottom-right corner.
+constexpr int curveTop = 31;
+constexpr int curveWidth = 742;
+const juce::Point<int> endHandleGrip { 737, curveTop + 381 }; // 5 pixels up-left of its centre
+
+// A falling saw on both channels, counted from the start of each run.
+void fillSaw (juce::AudioBuffer<float>& block, int firstSample)
+{
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (ch, i, 0.8f * (0.5f - (float) ((firstSample + i) % 300) / 300.0f));
+}
+
+// A processor with its trigger and its own rolling transport.
+struct Rig
+{
+    juce::AudioProcessor& processor;
+    juce::AudioProcessorParameter& trigger;
+    RollingPlayHead playHead {};
+
+    void prepare()
+    {
+        processor.setPlayHead (&playHead);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void process (juce::AudioBuffer<float>& block)
+    {
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+        playHead.advance (blockSize);
+    }
+
+    // Some blocks with "Stall Out" off, then the ramp: what came out while
+    // it ran.
+    juce::AudioBuffer<float> runRamp()
+    {
+        juce::AudioBuffer<float> block (2, blockSize), out (2, rampBlocks * blockSize);
+
+        trigger.setValueNotifyingHost (0.0f);
+
+        for (int b = 0; b < idleBlocks; ++b)
+        {
+            fillSaw (block, b * blockSize);
+            process (block);
+        }
+
+        trigger.setValueNotifyingHost (1.0f);
+
+        for (int b = 0; b < rampBlocks; ++b)
+        {
+            fillSaw (block, b * blockSize);
+            process (block);
+
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+        }
+
+        return out;
+    }
+};
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+    return worst;
+}
+
+// The curve's end x and the modified flag as the hosted plug-in saves them.
+struct SavedCurve
+{
+    float endPointX = -1.0f;
+    float endPointY = -1.0f;
+    bool isPresetDirty = false;
+};
+
+SavedCurve savedCurve (juce::AudioPluginInstance& instance)
+{
+    SavedCurve result;
+
+    if (const auto xml = juce::parseXML (savedText (instance)))
+        if (const auto* internal = xml->getChildByName ("InternalState"))
+        {
+            if (const auto* curve = internal->getChildByName ("CurveTree"))
+            {
+                result.endPointX = (float) curve->getDoubleAttribute ("endPointX", -1.0);
+                result.endPointY = (float) curve->getDoubleAttribute ("endPointY", -1.0);
+            }
+
+            if (const auto* preset = internal->getChildByName ("PresetTree"))
+                result.isPresetDirty = preset->getBoolAttribute ("isPresetDirty", false);
+        }
+
+    return result;
+}
+
+// The window driven by the X server's real pointer. The plug-in's window
+// runs on the plug-in's own copy of the window code, out of this process's
+// reach, so a drag goes through the server like a user's.
+class HostedCurveEdit : public HostedEditor
+{
+protected:
+    // Drags from one point of the window to others, in steps, giving the
+    // plug-in time to take each event.
+    static void drag (juce::Point<int> windowOrigin, juce::Point<int> from, std::initializer_list<int> stepsX, int y)
+    {
+        const auto at = [windowOrigin] (juce::Point<int> p)
+        {
+            xtestpointer::moveTo (windowOrigin.x + p.x, windowOrigin.y + p.y);
+            pump (40);
+        };
+
+        at (from);
+        xtestpointer::pressLeftButton();
+        pump (40);
+
+        for (const int x : stepsX)
+            at ({ x, y });
+
+        xtestpointer::releaseLeftButton();
+        pump (40);
+    }
+};
+
+// A curve drawn with the mouse in the window is the curve the audio
+// follows: the hosted output of a ramp after the drag matches, sample for
+// sample, an in-process PluginProcessor given the same curve, and differs
+// from the hosted output before the drag.
+TEST_F (HostedCurveEdit, TheCurveDrawnInTheWindowIsTheCurveTheAudioFollows)
+{
+    ASSERT_TRUE (xtestpointer::isAvailable()) << "the X server lacks the XTest extension";
+
+    auto* hostedTrigger = findParameter (*plugin, "Stall Out");
+    ASSERT_NE (hostedTrigger, nullptr);
+    Rig hosted { *plugin, *hostedTrigger };
+    hosted.prepare();
+
+    // The ramp along the default curve, before anything was drawn.
+    const auto before = hosted.runRamp();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    // In the screen's bottom-right corner, clear of the windows that other
+    // host tests running at the same time open at the top left.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    editor->setTopLeftPosition (juce::jmax (0, screen.getRight() - editor->getWidth() - 20),
+                                juce::jmax (0, screen.getBottom() - editor->getHeight() - 20));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (1500); // past the plug-in's start-up second: the main screen shows
+    ASSERT_EQ (editor->getWidth(), 742);
+
+    const auto initial = savedCurve (*plugin);
+    ASSERT_FLOAT_EQ (initial.endPointX, 100.0f);
+    ASSERT_FALSE (initial.isPresetDirty);
+
+    // The end handle, dragged left to a fifth of the width: its centre ends
+    // at x 148, so the ramp lasts 148/742 of 10 seconds. The pointer runs
+    // below the curve editor; the handle keeps its row.
+    const int targetCentre = 148;
+    drag (editor->getScreenPosition(), endHandleGrip, { 600, 420, 250, targetCentre - 5 }, curveTop + 400);
+
+    const float expectedEndX = 1.0f / (float) curveWidth * (float) targetCentre * 100.0f;
+    EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (savedCurve (*plugin).endPointX - expectedEndX) < 1.0e-3f; }, 3000))
+        << "the plug-in saves end x " << savedCurve (*plugin).endPointX << ", expected " << expectedEndX;
+
+    const auto edited = savedCurve (*plugin);
+    EXPECT_FLOAT_EQ (edited.endPointY, 100.0f);
+    EXPECT_TRUE (edited.isPresetDirty);
+
+    // The same ramp through the hosted plug-in, and through an in-process
+    // processor that takes the hosted plug-in's state.
+    const auto after = hosted.runRamp();
+
+    PluginProcessor reference;
+    const auto state = componentState (save (*plugin));
+    reference.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_NEAR (reference.curveMailbox.takeLatest().endPointX, expectedEndX, 1.0e-3f);
+    Rig local { reference, *reference.triggerParameter };
+    local.prepare();
+    const auto expected = local.runRamp();
+
+    EXPECT_EQ (largestDifference (after, expected), 0.0f) << "the hosted audio does not follow the drawn curve";
+    EXPECT_GT (largestDifference (after, before), 0.2f) << "the drawn curve changed nothing";
+
+    // The shorter ramp has wound down to silence by its end (148/742 of 10 s,
+    // about 1.99 s); along the default curve the sound is still there.
+    const int endOfShortRamp = (int) std::ceil (sampleRate * 10.0 * targetCentre / curveWidth);
+    const int tail = rampBlocks * blockSize - endOfShortRamp - blockSize;
+    ASSERT_GT (tail, 0);
+    EXPECT_EQ (after.getMagnitude (endOfShortRamp + blockSize, tail), 0.0f);
+    EXPECT_GT (before.getMagnitude (endOfShortRamp + blockSize, tail), 0.1f);
+
+    // The window closes the way a host closes it, while shown.
+    editor.reset();
+    pump (50);
+    xtestpointer::moveTo (0, 0);
 }
 } // namespace

@@ -35,6 +35,55 @@ inline juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& proce
     return nullptr;
 }
 
+// The wrapping of juce::AudioProcessor::copyXmlToBinary.
+constexpr juce::uint32 xmlBlobMagic = 0x21324356;
+
+inline juce::MemoryBlock save (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+// JUCE's host keeps a plug-in's state as XML with the component's bytes
+// base64-coded in an <IComponent> element: those bytes are the plug-in's own
+// blob, followed by what the VST3 wrapper appends. This is that part of a
+// blob the host saved.
+inline juce::MemoryBlock componentState (const juce::MemoryBlock& hostBlob)
+{
+    juce::MemoryBlock bytes;
+
+    if (const auto envelope = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
+        if (const auto* component = envelope->getChildByName ("IComponent"))
+            if (! bytes.fromBase64Encoding (component->getAllSubText()))
+                bytes.reset();
+
+    return bytes;
+}
+
+// The XML text of a plug-in blob (magic number, text length, text), or an
+// empty string if the bytes do not start with one.
+inline juce::String stateText (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+
+    if (bytes.getSize() < 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlobMagic)
+        return {};
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (data + 4);
+
+    if (length > bytes.getSize() - 8)
+        return {};
+
+    return juce::String::fromUTF8 (data + 8, (int) length);
+}
+
+// The plug-in's own state text, as the hosted instance saves it now.
+inline juce::String savedText (juce::AudioPluginInstance& instance)
+{
+    return stateText (componentState (save (instance)));
+}
+
 // Scans the bundle and creates one instance of the plug-in in `plugin`;
 // loadInstance() creates further ones.
 class HostedStallout : public ::testing::Test

@@ -4,7 +4,8 @@
 // component's bytes base64-coded in an <IComponent> element; those bytes are
 // the plug-in's own blob, followed by the data the VST3 wrapper appends. The
 // helpers below wrap a blob made by an in-process PluginProcessor the same
-// way and read the plug-in's blob back out of what the host saves.
+// way; HostedPlugin.h reads the plug-in's blob back out of what the host
+// saves.
 //
 // Inside the hosted bundle the plug-in runs its own message thread, so a
 // restore from the host is applied there shortly after the call returns:
@@ -28,9 +29,6 @@ using namespace hosted;
 
 constexpr int restoreTimeoutMs = 2000;
 
-// The wrapping of juce::AudioProcessor::copyXmlToBinary.
-constexpr juce::uint32 xmlBlobMagic = 0x21324356;
-
 // A curve whose coordinates have no short decimal form, so that any rounding
 // on the way through the state shows.
 const Model::Curve distinctiveCurve { 0.0f,
@@ -44,13 +42,6 @@ const Model::Curve distinctiveCurve { 0.0f,
 
 const char* const curveAttributes[] = { "startPointX", "startPointY", "control1X", "control1Y",
                                         "control2X", "control2Y", "endPointX", "endPointY" };
-
-juce::MemoryBlock save (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return blob;
-}
 
 // A plug-in blob from an in-process processor in the given state.
 juce::MemoryBlock pluginBlob (const Model::Curve& curve, bool fade, const juce::String& name, bool dirty, int mode)
@@ -78,41 +69,6 @@ juce::MemoryBlock hostBlobFor (const juce::MemoryBlock& pluginBytes)
     juce::XmlElement envelope ("VST3PluginState");
     envelope.createNewChildElement ("IComponent")->addTextElement (pluginBytes.toBase64Encoding());
     return wrapXml (envelope);
-}
-
-// The component state inside a blob the host saved.
-juce::MemoryBlock componentState (const juce::MemoryBlock& hostBlob)
-{
-    juce::MemoryBlock bytes;
-
-    if (const auto envelope = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
-        if (const auto* component = envelope->getChildByName ("IComponent"))
-            if (! bytes.fromBase64Encoding (component->getAllSubText()))
-                bytes.reset();
-
-    return bytes;
-}
-
-// The XML text of a plug-in blob (magic number, text length, text), or an
-// empty string if the bytes do not start with one.
-juce::String stateText (const juce::MemoryBlock& bytes)
-{
-    const auto* data = static_cast<const char*> (bytes.getData());
-
-    if (bytes.getSize() < 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlobMagic)
-        return {};
-
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (data + 4);
-
-    if (length > bytes.getSize() - 8)
-        return {};
-
-    return juce::String::fromUTF8 (data + 8, (int) length);
-}
-
-juce::String savedText (juce::AudioPluginInstance& instance)
-{
-    return stateText (componentState (save (instance)));
 }
 
 void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& hostBlob)
