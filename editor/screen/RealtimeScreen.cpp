@@ -2,9 +2,9 @@
 
 #include "BackgroundSection.h"
 #include "editor/PluginProcessorEditor.h"
+#include "editor/dialogs/DialogsSection.h"
 // #include "CurveComponent.h"
 // #include "TopSection.h"
-// #include "editor/dialogs/DialogsSection.h"
 
 RealtimeScreen::RealtimeScreen (PluginProcessorEditor& e)
     : editor (e)
@@ -27,9 +27,9 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& e)
     //     addAndMakeVisible (*curveComponent);
     //     curveComponent->toFront (true);
 
-    // The dialogs section goes here, added last so that it stays frontmost:
-    //     dialogsSection = std::make_unique<DialogsSection> (editor);
-    //     addAndMakeVisible (*dialogsSection);
+    // Added last, so that it stays frontmost.
+    dialogsSection = std::make_unique<DialogsSection> (editor);
+    addAndMakeVisible (*dialogsSection);
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
@@ -45,7 +45,7 @@ RealtimeScreen::~RealtimeScreen()
     removeKeyListener (this);
     backgroundSection.reset();
     // topSection.reset();
-    // dialogsSection.reset();
+    dialogsSection.reset();
     // curveComponent.reset();
     settingsManager.reset();
 }

@@ -3,6 +3,8 @@
 // Looking into popup menus: the entries of a built juce::PopupMenu (without
 // showing it), finding an item by its path of texts, and finding the menu
 // window that showMenuAsync put on the desktop.
+#include "ScaledMouse.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -113,38 +115,13 @@ inline juce::Component* findItemComponent (juce::Component& menuWindow, const ju
     return nullptr;
 }
 
-// Sends one mouse event at the centre of an item of the open menu window,
-// through the window's peer, and keeps the display's pointer there. A menu
-// scaled with its window has a peer in physical pixels, so the point is
-// scaled too.
-inline void sendToItem (juce::Component& menuWindow, juce::Component& item, juce::ModifierKeys mods, juce::int64 time)
-{
-    auto* peer = menuWindow.getPeer();
-
-    if (peer == nullptr)
-        return;
-
-    const auto local = menuWindow.getLocalPoint (&item, item.getLocalBounds().getCentre().toFloat());
-    const auto inPeer = local * menuWindow.getDesktopScaleFactor();
-    juce::Desktop::setMousePosition (peer->localToGlobal (inPeer).roundToInt());
-
-    // The menu reads the button state from the modifier keys that the X
-    // events would have set.
-    juce::ModifierKeys::currentModifiers = mods;
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
-                            juce::MouseInputSource::defaultPressure, 0.0f, time);
-}
-
 inline void pointAtItem (juce::Component& menuWindow, juce::Component& item)
 {
-    sendToItem (menuWindow, item, {}, juce::Time::currentTimeMillis());
+    scaledmouse::moveOnto (menuWindow, item);
 }
 
 inline void clickItem (juce::Component& menuWindow, juce::Component& item)
 {
-    const auto time = juce::Time::currentTimeMillis();
-    sendToItem (menuWindow, item, {}, time);
-    sendToItem (menuWindow, item, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), time + 10);
-    sendToItem (menuWindow, item, {}, time + 20);
+    scaledmouse::click (menuWindow, item);
 }
 } // namespace menutest
