@@ -12,14 +12,6 @@ void useLookAndFeel (juce::Component& component, juce::LookAndFeel& lookAndFeel)
     if (&component.getLookAndFeel() != &lookAndFeel)
         component.setLookAndFeel (&lookAndFeel);
 }
-
-// Ends the dialog's modal state (when it still has one) and deletes it.
-template <typename Dialog>
-void closeAndDelete (std::unique_ptr<Dialog>& dialog)
-{
-    dialog->exitModalState (0);
-    dialog.reset();
-}
 } // namespace
 
 DialogsSection::DialogsSection (PluginProcessorEditor& e)
@@ -82,42 +74,34 @@ void DialogsSection::updateDialogs()
     // The licence agreement first, then the save-preset dialog; after a
     // dialog was closed the pass starts again, finding the settled ones
     // settled, so every change is acted on exactly once.
-    for (;;)
+    while (settle (licenceRequested, licenceShown, licenceDialog, &DialogsSection::showCopyrightDialog)
+           || settle (savePresetRequested, savePresetShown, savePresetDialog, &DialogsSection::showSavePresetDialog))
     {
-        if (licenceRequested != licenceShown)
-        {
-            licenceShown = licenceRequested;
-
-            if (licenceShown)
-            {
-                showCopyrightDialog();
-            }
-            else if (licenceDialog != nullptr)
-            {
-                closeAndDelete (licenceDialog);
-                repaint();
-                continue;
-            }
-        }
-
-        if (savePresetRequested != savePresetShown)
-        {
-            savePresetShown = savePresetRequested;
-
-            if (savePresetShown)
-            {
-                showSavePresetDialog();
-            }
-            else if (savePresetDialog != nullptr)
-            {
-                closeAndDelete (savePresetDialog);
-                repaint();
-                continue;
-            }
-        }
-
-        return;
     }
+}
+
+template <typename Dialog>
+bool DialogsSection::settle (bool requested, bool& shown, std::unique_ptr<Dialog>& dialog, void (DialogsSection::*show)())
+{
+    if (requested == shown)
+        return false;
+
+    shown = requested;
+
+    if (shown)
+    {
+        (this->*show)();
+        return false;
+    }
+
+    if (dialog == nullptr)
+        return false;
+
+    // Ends the modal state (when it still has one) and deletes the dialog.
+    dialog->exitModalState (0);
+    dialog.reset();
+    repaint();
+    return true;
 }
 
 juce::AudioProcessorEditor* DialogsSection::findEditor() const
@@ -131,7 +115,6 @@ void DialogsSection::showCopyrightDialog()
 
     licenceDialog = std::make_unique<MRCopyrightDialog> ("Licence Agreement", "", findEditor());
     auto& dialog = *licenceDialog;
-    dialog.setOpaque (false);
 
     dialog.onClose = [safeThis]
     {
@@ -139,11 +122,7 @@ void DialogsSection::showCopyrightDialog()
             section->editor.processorRef.shouldShowCopyrightDialog = false;
     };
 
-    dialog.scale = editor.scalingManager.scale;
-    dialog.setEscapeKeyCancels (false);
-    dialog.createComponents();
-    dialog.setAlwaysOnTop (true);
-    useLookAndFeel (dialog, dialog.customLookAndFeel);
+    prepare (dialog);
     useLookAndFeel (dialog.licenceViewer, dialog.viewerLookAndFeel);
 
     presentModally (dialog, editor.processorRef.shouldShowCopyrightDialog);
@@ -155,7 +134,6 @@ void DialogsSection::showSavePresetDialog()
 
     savePresetDialog = std::make_unique<MRSavePresetDialog> ("Save Preset", "Specify the name of the preset.", findEditor());
     auto& dialog = *savePresetDialog;
-    dialog.setOpaque (false);
 
     // Whether the save worked or not, the request falls and the dialog
     // closes at the next tick.
@@ -174,13 +152,20 @@ void DialogsSection::showSavePresetDialog()
             section->editor.processorRef.shouldShowSavePresetDialog = false;
     };
 
+    prepare (dialog);
+
+    presentModally (dialog, editor.processorRef.shouldShowSavePresetDialog);
+}
+
+template <typename Dialog>
+void DialogsSection::prepare (Dialog& dialog)
+{
+    dialog.setOpaque (false);
     dialog.scale = editor.scalingManager.scale;
     dialog.setEscapeKeyCancels (false);
     dialog.createComponents();
     dialog.setAlwaysOnTop (true);
     useLookAndFeel (dialog, dialog.customLookAndFeel);
-
-    presentModally (dialog, editor.processorRef.shouldShowSavePresetDialog);
 }
 
 void DialogsSection::presentModally (juce::AlertWindow& dialog, std::atomic<bool>& requestFlag)

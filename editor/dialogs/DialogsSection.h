@@ -45,6 +45,18 @@ private:
     void showCopyrightDialog();
     void showSavePresetDialog();
 
+    // Brings one dialog in line with its request: opens it when the request
+    // rose, closes and deletes it when it fell. True when a dialog was
+    // deleted, so that the pass starts again.
+    template <typename Dialog>
+    bool settle (bool requested, bool& shown, std::unique_ptr<Dialog>& dialog, void (DialogsSection::*show)());
+
+    // What both dialogs get before they are shown: see-through corners, the
+    // editor's scale, no dismissal by Escape, their components, always on top,
+    // their own look.
+    template <typename Dialog>
+    void prepare (Dialog& dialog);
+
     // Centres the dialog on the editor, makes it modal and brings it to the
     // front. When the framework ends its modal state, the request flag is
     // lowered as if the dialog had been closed with its own button.

@@ -4,14 +4,13 @@
 // open dialog comes back with a new window; and whoever ends a dialog's modal
 // state, it is deleted exactly once.
 #include "MenuTestSupport.h"
+#include "OpenEditorTest.h"
 #include "ScaledMouse.h"
 #include "WidgetTestSupport.h"
-#include "WindowTestSupport.h"
 
 #include "editor/dialogs/DialogsSection.h"
 #include "editor/dialogs/MRCopyrightDialog.h"
 #include "editor/dialogs/MRSavePresetDialog.h"
-#include "editor/infobar/Infobar.h"
 #include "editor/infobar/SettingsMenu.h"
 
 namespace
@@ -24,33 +23,13 @@ struct DeletionCounter : public juce::ComponentListener
     int deletions = 0;
 };
 
-class DialogsSectionTest : public FreshUserFilesTest
+class DialogsSectionTest : public OpenEditorTest
 {
 protected:
     void SetUp() override
     {
-        FreshUserFilesTest::SetUp();
-        h = std::make_unique<EditorHarness>();
+        OpenEditorTest::SetUp();
         showWindow();
-    }
-
-    void TearDown() override
-    {
-        h->processor.shouldShowCopyrightDialog = false;
-        h->processor.shouldShowSavePresetDialog = false;
-        window.reset();
-        h.reset();
-        FreshUserFilesTest::TearDown();
-    }
-
-    // The window on the display, away from the screen's edges, in front.
-    void showWindow()
-    {
-        ASSERT_TRUE (h->skipStartUp());
-        h->editor->setTopLeftPosition (300, 200);
-        window = std::make_unique<ScopedOnDesktop> (*h->editor);
-        h->editor->toFront (true);
-        pump (50);
     }
 
     void reopenWindow()
@@ -58,6 +37,7 @@ protected:
         window.reset();
         h->close();
         h->open();
+        ASSERT_TRUE (h->skipStartUp());
         showWindow();
     }
 
@@ -65,7 +45,7 @@ protected:
 
     void chooseFromMenu (const juce::String& text) const
     {
-        ASSERT_TRUE (menutest::choose (h->interface().infobar->settingsMenu->buildMenu(), { text }));
+        ASSERT_TRUE (menutest::choose (infobar().settingsMenu->buildMenu(), { text }));
     }
 
     bool licenceOpen() const { return pumpUntil ([this] { return section().licenceDialog != nullptr; }, 2000); }
@@ -95,8 +75,13 @@ protected:
             ADD_FAILURE() << "the dialog has no window";
 
         pump (50);
-        savePng (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, scale).convertedToFormat (juce::Image::ARGB),
-                 pictureName);
+        saveDialogPicture (dialog, scale, pictureName);
+    }
+
+    // The dialog as drawn on the display, at its own scale.
+    static void saveDialogPicture (juce::Component& dialog, float scale, const juce::String& name)
+    {
+        savePng (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, scale).convertedToFormat (juce::Image::ARGB), name);
     }
 
     // Types the text into the save dialog's name field through its window,
@@ -120,8 +105,6 @@ protected:
         ASSERT_TRUE (pumpUntil ([&] { return dialog.getEnteredName() == text; }, 2000));
     }
 
-    std::unique_ptr<EditorHarness> h;
-    std::unique_ptr<ScopedOnDesktop> window;
 };
 
 void setWindowScale (PluginProcessorEditor& editor, float scale)
@@ -196,8 +179,7 @@ TEST_F (DialogsSectionTest, SaveSavesExactlyTheTypedNameThroughTheEditor)
         EXPECT_EQ (dialog.getEnteredName(), typed);
 
         if (scale == 1.0f)
-            savePng (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, scale).convertedToFormat (juce::Image::ARGB),
-                     "dialog-save-preset-typed");
+            saveDialogPicture (dialog, scale, "dialog-save-preset-typed");
 
         const int counter = h->processor.stateCounter.load();
         scaledmouse::click (dialog, *dialog.getSaveButton());

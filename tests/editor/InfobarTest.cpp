@@ -2,10 +2,9 @@
 // version button's jokes, and the logo's two clicks (settings menu, or the
 // diagnostic text on the clipboard with Shift held).
 #include "MenuTestSupport.h"
+#include "OpenEditorTest.h"
 #include "WidgetTestSupport.h"
-#include "WindowTestSupport.h"
 
-#include "editor/infobar/Infobar.h"
 #include "editor/widgets/SvgButton.h"
 #include "processor/ServiceTexts.h"
 
@@ -16,45 +15,16 @@ using namespace windowtest;
 const juce::Colour barColour (0xFF1F1F1F);
 const juce::String logoHelp ("View plugin settings.");
 
-class InfobarTest : public FreshUserFilesTest
+class InfobarTest : public OpenEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        FreshUserFilesTest::SetUp();
-        h = std::make_unique<EditorHarness>();
-        ASSERT_TRUE (h->skipStartUp());
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        juce::ModifierKeys::currentModifiers = {};
-        h.reset();
-        FreshUserFilesTest::TearDown();
-    }
-
-    Infobar& bar() const { return *h->interface().infobar; }
+    Infobar& bar() const { return infobar(); }
 
     bool showsLine (const juce::String& line) const
     {
         return pumpUntil ([&] { return bar().getDisplayedLine() == line; }, 2000);
     }
 
-    // Puts the window on the display, in front and focused (a popup menu
-    // stays open only while the process has the focus).
-    std::unique_ptr<ScopedOnDesktop> showWindow()
-    {
-        // Away from the screen's corner, where a pointer sent off every
-        // window lands.
-        h->editor->setTopLeftPosition (300, 200);
-        auto window = std::make_unique<ScopedOnDesktop> (*h->editor);
-        h->editor->toFront (true);
-        pump (50);
-        return window;
-    }
-
-    std::unique_ptr<EditorHarness> h;
 };
 
 // Where the light text of the help line lies in a picture of the bar,
@@ -120,7 +90,7 @@ TEST_F (InfobarTest, HelpLineFollowsTheEditorsTextWithADefault)
 
 TEST_F (InfobarTest, BarPaintsOnlyWhenTheTextChanged)
 {
-    auto window = showWindow();
+    showWindow();
     PaintCounter counter;
     bar().addAndMakeVisible (counter);
     counter.setBounds (bar().getLocalBounds());
@@ -168,7 +138,7 @@ TEST_F (InfobarTest, VersionHoverTellsTheJokesInOrderAndWraps)
 // exactly one joke more, and does nothing else.
 TEST_F (InfobarTest, ClickingTheVersionOnlyTellsTheNextJoke)
 {
-    auto window = showWindow();
+    showWindow();
     widget_test::PeerMouse mouse (*h->editor);
     auto& infobar = bar();
     auto& version = *infobar.versionButton;
@@ -193,7 +163,7 @@ TEST_F (InfobarTest, ClickingTheVersionOnlyTellsTheNextJoke)
 
 TEST_F (InfobarTest, ShiftClickOnTheLogoCopiesTheDiagnosticText)
 {
-    auto window = showWindow();
+    showWindow();
     widget_test::PeerMouse mouse (*h->editor);
     auto& logo = *bar().logoButton;
 
@@ -220,7 +190,7 @@ TEST_F (InfobarTest, ShiftClickOnTheLogoCopiesTheDiagnosticText)
 
 TEST_F (InfobarTest, PlainClickOnTheLogoOpensTheMenuAndLeavesTheClipboard)
 {
-    auto window = showWindow();
+    showWindow();
     widget_test::PeerMouse mouse (*h->editor);
     auto& logo = *bar().logoButton;
 

@@ -2,10 +2,9 @@
 // fade and scale and for empty and full preset folders; what choosing each
 // item does; and the menu as it opens on screen, upwards from the mouse.
 #include "MenuTestSupport.h"
+#include "OpenEditorTest.h"
 #include "WidgetTestSupport.h"
-#include "WindowTestSupport.h"
 
-#include "editor/infobar/Infobar.h"
 #include "editor/infobar/SettingsMenu.h"
 #include "editor/widgets/SvgButton.h"
 #include "processor/ServiceTexts.h"
@@ -15,24 +14,9 @@ namespace
 using namespace windowtest;
 using namespace menutest;
 
-class SettingsMenuTest : public FreshUserFilesTest
+class SettingsMenuTest : public OpenEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        FreshUserFilesTest::SetUp();
-        h = std::make_unique<EditorHarness>();
-        ASSERT_TRUE (h->skipStartUp());
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        h.reset();
-        FreshUserFilesTest::TearDown();
-    }
-
-    Infobar& infobar() const { return *h->interface().infobar; }
     SettingsMenu& settingsMenu() const { return *infobar().settingsMenu; }
     juce::PopupMenu menu() const { return settingsMenu().buildMenu(); }
 
@@ -44,8 +28,6 @@ protected:
         for (const auto& file : h->editor->presetManager->getDefaultFolder().findChildFiles (juce::File::findFiles, false))
             ASSERT_TRUE (file.deleteFile());
     }
-
-    std::unique_ptr<EditorHarness> h;
 };
 
 TEST_F (SettingsMenuTest, EntriesFollowModeFadeAndScale)
@@ -304,11 +286,8 @@ TEST_F (SettingsMenuTest, OpensUpwardsFromTheMouseAndRunsTheClickedItem)
 
         // Placed in the screen's upper half, where the framework would open
         // a menu without a target area downwards.
-        h->editor->setTopLeftPosition (200, 60);
-        ScopedOnDesktop window (*h->editor);
-        ASSERT_NE (window.peer(), nullptr);
-        h->editor->toFront (true);
-        pump (50);
+        showWindow ({ 200, 60 });
+        ASSERT_NE (window->peer(), nullptr);
 
         widget_test::PeerMouse mouse (*h->editor);
         auto& logo = *infobar().logoButton;
