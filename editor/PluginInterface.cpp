@@ -3,14 +3,14 @@
 #include "PluginProcessorEditor.h"
 #include "SplashComponent.h"
 #include "advert/AdComponent.h"
+#include "infobar/Infobar.h"
 #include "screen/RealtimeScreen.h"
 
 #include <cmath>
-// #include "infobar/Infobar.h"
 
 namespace
 {
-[[maybe_unused]] const juce::Rectangle<int> infobarBounds { 0, 417, 742, 28 };
+const juce::Rectangle<int> infobarBounds { 0, 417, 742, 28 };
 const juce::Rectangle<int> fullWindowBounds { 0, 0, 742, 446 };
 const juce::Rectangle<int> screenBounds { 0, 0, 742, 417 };
 
@@ -30,10 +30,9 @@ PluginInterface::PluginInterface (PluginProcessorEditor& e)
 
     auto& processor = editor.processorRef;
 
-    // The information bar goes here, below the main screen:
-    //     infobar = std::make_unique<Infobar> (editor);
-    //     infobar->setBounds (infobarBounds);
-    //     addChildComponent (*infobar);
+    infobar = std::make_unique<Infobar> (editor);
+    infobar->setBounds (infobarBounds);
+    addChildComponent (*infobar);
 
     // An advert still marked as up belongs to a window that was closed while
     // it showed. This window has no advert yet, and only its own overlay can
@@ -77,7 +76,7 @@ PluginInterface::~PluginInterface()
 {
     stopTimer();
     splashComponent.reset();
-    // infobar.reset();
+    infobar.reset();
     adComponent.reset();
     realtimeScreen.reset();
 }
@@ -102,8 +101,7 @@ void PluginInterface::resized()
     if (cachedAdVisible)
         splashComponent->toBehind (adComponent.get());
 
-    // The information bar shows with the main screen:
-    //     infobar->setVisible (! splashVisible);
+    infobar->setVisible (! splashVisible);
 }
 
 void PluginInterface::relayout()

@@ -8,7 +8,7 @@ class PluginProcessorEditor;
 class RealtimeScreen;
 class SplashComponent;
 class AdComponent;
-// class Infobar;
+class Infobar;
 
 // The editor's single child. It builds the window's content in the 742 x 446
 // base space, scales it to the window with a transform on itself, and decides
@@ -32,7 +32,7 @@ public:
     PluginProcessorEditor& editor;
     std::unique_ptr<RealtimeScreen> realtimeScreen;
     std::unique_ptr<AdComponent> adComponent;
-    // std::unique_ptr<Infobar> infobar;           (the information bar)
+    std::unique_ptr<Infobar> infobar;
     std::unique_ptr<SplashComponent> splashComponent;
 
     float cachedScale = 1.0f;

@@ -5,8 +5,12 @@
  #include <shlobj.h>
  #include <intrin.h>
 #else
+ #include <spawn.h>
  #include <sys/stat.h>
  #include <sys/sysinfo.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+ #include <string>
  #if defined(__x86_64__) || defined(__i386__)
   #include <cpuid.h>
  #endif
@@ -46,6 +50,12 @@ std::uint64_t totalPhysicalMemoryBytes()
     MEMORYSTATUSEX status {};
     status.dwLength = sizeof (status);
     return GlobalMemoryStatusEx (&status) ? (std::uint64_t) status.ullTotalPhys : 0;
+}
+
+bool showFolderInFileBrowser (const juce::File& folder)
+{
+    folder.revealToUser();
+    return true;
 }
 
 juce::String cpuVendor()
@@ -160,6 +170,56 @@ std::uint64_t totalPhysicalMemoryBytes()
         return 0;
 
     return (std::uint64_t) info.totalram * (std::uint64_t) info.mem_unit;
+}
+
+namespace
+{
+// Children started by showFolderInFileBrowser that may not have ended yet.
+// They are collected at the next call, so none lingers for long as a zombie.
+juce::Array<pid_t>& startedBrowsers()
+{
+    static juce::Array<pid_t> pids;
+    return pids;
+}
+
+void collectEndedBrowsers()
+{
+    auto& pids = startedBrowsers();
+
+    for (int i = pids.size(); --i >= 0;)
+    {
+        int status = 0;
+        const auto result = ::waitpid (pids.getUnchecked (i), &status, WNOHANG);
+
+        if (result != 0)
+            pids.remove (i);
+    }
+}
+} // namespace
+
+bool showFolderInFileBrowser (const juce::File& folder)
+{
+    collectEndedBrowsers();
+
+    // xdg-open with the path as its only argument, found on PATH and started
+    // without a shell. A full path begins with '/', so it cannot be taken
+    // for an option.
+    const auto path = folder.getFullPathName();
+
+    if (! path.startsWithChar ('/'))
+        return false;
+
+    std::string program ("xdg-open");
+    std::string argument (path.toStdString());
+    char* argv[] = { program.data(), argument.data(), nullptr };
+
+    pid_t pid = 0;
+
+    if (::posix_spawnp (&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return false;
+
+    startedBrowsers().add (pid);
+    return true;
 }
 
 juce::String cpuVendor()

@@ -24,6 +24,11 @@ juce::String settingsFolderName (const juce::String& folderName);
 // Total physical memory in bytes, 0 when unknown.
 std::uint64_t totalPhysicalMemoryBytes();
 
+// Opens the system file browser on the folder; returns whether a browser was
+// started. The path goes to the browser as a single argument, never through a
+// shell, so no character in it can run anything.
+bool showFolderInFileBrowser (const juce::File& folder);
+
 // The processor vendor's 12-character identification (CPUID leaf 0), empty
 // when unavailable.
 juce::String cpuVendor();

@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr FixedText versionText { "2.0.4" };
-
 juce::String floatText (float value)
 {
     return juce::String (value);

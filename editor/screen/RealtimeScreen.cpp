@@ -4,7 +4,7 @@
 #include "editor/PluginProcessorEditor.h"
 #include "CurveComponent.h"
 #include "TopSection.h"
-// #include "editor/dialogs/DialogsSection.h"
+#include "editor/dialogs/DialogsSection.h"
 
 RealtimeScreen::RealtimeScreen (PluginProcessorEditor& e)
     : editor (e)
@@ -26,9 +26,9 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& e)
     addAndMakeVisible (*curveComponent);
     curveComponent->toFront (true);
 
-    // The dialogs section goes here, added last so that it stays frontmost:
-    //     dialogsSection = std::make_unique<DialogsSection> (editor);
-    //     addAndMakeVisible (*dialogsSection);
+    // Added last, so that it stays frontmost.
+    dialogsSection = std::make_unique<DialogsSection> (editor);
+    addAndMakeVisible (*dialogsSection);
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
@@ -44,7 +44,7 @@ RealtimeScreen::~RealtimeScreen()
     removeKeyListener (this);
     backgroundSection.reset();
     topSection.reset();
-    // dialogsSection.reset();
+    dialogsSection.reset();
     curveComponent.reset();
     settingsManager.reset();
 }

@@ -9,7 +9,7 @@
 class PluginProcessorEditor;
 class BackgroundSection;
 class CurveComponent;
-// class DialogsSection;
+class DialogsSection;
 class TopSection;
 
 // The main screen: the 742 x 417 area above the information bar. It owns and
@@ -45,7 +45,7 @@ public:
     PluginProcessorEditor& editor;
     std::unique_ptr<SettingsManager> settingsManager;
     std::unique_ptr<CurveComponent> curveComponent;
-    // std::unique_ptr<DialogsSection> dialogsSection;   (the dialogs section)
+    std::unique_ptr<DialogsSection> dialogsSection;
     std::unique_ptr<TopSection> topSection;
     std::unique_ptr<BackgroundSection> backgroundSection;
     int lastStateCounter = 0;
