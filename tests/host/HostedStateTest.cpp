@@ -1,15 +1,11 @@
-// Host state save and restore through the built VST3 bundle.
-//
-// JUCE's host keeps a plug-in's state as XML (copyXmlToBinary) with the
-// component's bytes base64-coded in an <IComponent> element; those bytes are
-// the plug-in's own blob, followed by the data the VST3 wrapper appends. The
-// helpers below wrap a blob made by an in-process PluginProcessor the same
-// way and read the plug-in's blob back out of what the host saves.
+// Host state save and restore through the built VST3 bundle, with blobs
+// made by an in-process PluginProcessor (HostedStateBlobs.h).
 //
 // Inside the hosted bundle the plug-in runs its own message thread, so a
 // restore from the host is applied there shortly after the call returns:
 // the tests wait for it, for a bounded time.
 #include "HostedPlugin.h"
+#include "HostedStateBlobs.h"
 #include "support/MessageLoop.h"
 
 #include "processor/PluginProcessor.h"
@@ -28,9 +24,6 @@ using namespace hosted;
 
 constexpr int restoreTimeoutMs = 2000;
 
-// The wrapping of juce::AudioProcessor::copyXmlToBinary.
-constexpr juce::uint32 xmlBlobMagic = 0x21324356;
-
 // A curve whose coordinates have no short decimal form, so that any rounding
 // on the way through the state shows.
 const Model::Curve distinctiveCurve { 0.0f,
@@ -44,81 +37,6 @@ const Model::Curve distinctiveCurve { 0.0f,
 
 const char* const curveAttributes[] = { "startPointX", "startPointY", "control1X", "control1Y",
                                         "control2X", "control2Y", "endPointX", "endPointY" };
-
-juce::MemoryBlock save (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return blob;
-}
-
-// A plug-in blob from an in-process processor in the given state.
-juce::MemoryBlock pluginBlob (const Model::Curve& curve, bool fade, const juce::String& name, bool dirty, int mode)
-{
-    PluginProcessor source;
-    source.curveMailbox.pending = curve;
-    source.curveMailbox.push();
-    source.fadeout.shouldFadeOut = fade;
-    source.preset.presetName = name;
-    source.preset.isPresetDirty = dirty;
-    source.modeParameter->setValueNotifyingHost (source.modeParameter->convertTo0to1 ((float) mode));
-    return save (source);
-}
-
-juce::MemoryBlock wrapXml (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (xml, blob);
-    return blob;
-}
-
-// What the host stores for a plug-in whose component state is `pluginBytes`.
-juce::MemoryBlock hostBlobFor (const juce::MemoryBlock& pluginBytes)
-{
-    juce::XmlElement envelope ("VST3PluginState");
-    envelope.createNewChildElement ("IComponent")->addTextElement (pluginBytes.toBase64Encoding());
-    return wrapXml (envelope);
-}
-
-// The component state inside a blob the host saved.
-juce::MemoryBlock componentState (const juce::MemoryBlock& hostBlob)
-{
-    juce::MemoryBlock bytes;
-
-    if (const auto envelope = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize()))
-        if (const auto* component = envelope->getChildByName ("IComponent"))
-            if (! bytes.fromBase64Encoding (component->getAllSubText()))
-                bytes.reset();
-
-    return bytes;
-}
-
-// The XML text of a plug-in blob (magic number, text length, text), or an
-// empty string if the bytes do not start with one.
-juce::String stateText (const juce::MemoryBlock& bytes)
-{
-    const auto* data = static_cast<const char*> (bytes.getData());
-
-    if (bytes.getSize() < 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlobMagic)
-        return {};
-
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (data + 4);
-
-    if (length > bytes.getSize() - 8)
-        return {};
-
-    return juce::String::fromUTF8 (data + 8, (int) length);
-}
-
-juce::String savedText (juce::AudioPluginInstance& instance)
-{
-    return stateText (componentState (save (instance)));
-}
-
-void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& hostBlob)
-{
-    instance.setStateInformation (hostBlob.getData(), (int) hostBlob.getSize());
-}
 
 // Runs this (the host's) message loop until `done` holds or the time is up.
 template <typename Condition>
