@@ -42,6 +42,7 @@ constexpr int layouts[][2] = { { 2, 2 }, { 1, 1 }, { 1, 2 }, { 2, 1 } };
 
 constexpr int numPhases = 20;
 constexpr int blocksPerPhase = 300;
+constexpr int minStepsPerPhase = 8; // of the message loop, 10 ms each
 
 // A phase waits this long at most for the audio thread to come to rest.
 constexpr int pauseTimeoutMs = 30000;
@@ -535,11 +536,11 @@ TEST_F (HostTorture, SurvivesARoughHost)
         resumeAudio();
         const int until = tally.blocks.load() + blocksPerPhase;
 
-        // While the audio runs: the window comes and goes, the host restores
-        // from this thread now and then, and the message loop keeps going.
-        for (int step = 0; tally.blocks.load() < until && ! audioFinished.load(); ++step)
+        // While the audio runs: the window opens or closes, the host restores
+        // a state from this thread, and the message loop keeps going.
+        for (int step = 0; (step < minStepsPerPhase || tally.blocks.load() < until) && ! audioFinished.load(); ++step)
         {
-            if (step % 12 == 5)
+            if (step == 1)
             {
                 if (editor == nullptr)
                 {
@@ -553,11 +554,11 @@ TEST_F (HostTorture, SurvivesARoughHost)
                         editor->setVisible (true);
                     }
                 }
-                else if (random.nextBool())
+                else
                     editor.reset();
             }
 
-            if (step % 20 == 11)
+            if (step == 4)
             {
                 restore (*plugin, blobs[(size_t) random.nextInt ((int) blobs.size())]);
                 ++tally.restores;
@@ -584,7 +585,7 @@ TEST_F (HostTorture, SurvivesARoughHost)
     EXPECT_GT (tally.transportChanges.load(), 10);
     EXPECT_GT (tally.restores.load(), 20);
     EXPECT_GT (tally.saves.load(), 20);
-    EXPECT_GT (tally.editorOpens.load(), 5);
+    EXPECT_GE (tally.editorOpens.load(), numPhases / 2);
     EXPECT_GT (tally.layoutChanges.load(), 3);
 
     const auto summary = "blocks " + std::to_string (tally.blocks.load()) + " (" + std::to_string (tally.pieces.load())
