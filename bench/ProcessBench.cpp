@@ -15,7 +15,7 @@
 //                             the caches have been flushed, the switch-off
 //                             blocks, and the ordinary blocks in between.
 //
-// heap_calls counts malloc-family calls made inside processBlock.
+// heap_calls counts heap allocations and releases made inside processBlock.
 // After the run a summary table is printed, with the targets checked.
 #include "processor/PluginProcessor.h"
 

@@ -1,16 +1,11 @@
-// Host state save and restore through the built VST3 bundle.
-//
-// JUCE's host keeps a plug-in's state as XML (copyXmlToBinary) with the
-// component's bytes base64-coded in an <IComponent> element; those bytes are
-// the plug-in's own blob, followed by the data the VST3 wrapper appends. The
-// helpers below wrap a blob made by an in-process PluginProcessor the same
-// way; HostedPlugin.h reads the plug-in's blob back out of what the host
-// saves.
+// Host state save and restore through the built VST3 bundle, with blobs
+// made by an in-process PluginProcessor (HostedStateBlobs.h).
 //
 // Inside the hosted bundle the plug-in runs its own message thread, so a
 // restore from the host is applied there shortly after the call returns:
 // the tests wait for it, for a bounded time.
 #include "HostedPlugin.h"
+#include "HostedStateBlobs.h"
 #include "support/MessageLoop.h"
 
 #include "processor/PluginProcessor.h"
@@ -42,39 +37,6 @@ const Model::Curve distinctiveCurve { 0.0f,
 
 const char* const curveAttributes[] = { "startPointX", "startPointY", "control1X", "control1Y",
                                         "control2X", "control2Y", "endPointX", "endPointY" };
-
-// A plug-in blob from an in-process processor in the given state.
-juce::MemoryBlock pluginBlob (const Model::Curve& curve, bool fade, const juce::String& name, bool dirty, int mode)
-{
-    PluginProcessor source;
-    source.curveMailbox.pending = curve;
-    source.curveMailbox.push();
-    source.fadeout.shouldFadeOut = fade;
-    source.preset.presetName = name;
-    source.preset.isPresetDirty = dirty;
-    source.modeParameter->setValueNotifyingHost (source.modeParameter->convertTo0to1 ((float) mode));
-    return save (source);
-}
-
-juce::MemoryBlock wrapXml (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (xml, blob);
-    return blob;
-}
-
-// What the host stores for a plug-in whose component state is `pluginBytes`.
-juce::MemoryBlock hostBlobFor (const juce::MemoryBlock& pluginBytes)
-{
-    juce::XmlElement envelope ("VST3PluginState");
-    envelope.createNewChildElement ("IComponent")->addTextElement (pluginBytes.toBase64Encoding());
-    return wrapXml (envelope);
-}
-
-void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& hostBlob)
-{
-    instance.setStateInformation (hostBlob.getData(), (int) hostBlob.getSize());
-}
 
 // Runs this (the host's) message loop until `done` holds or the time is up.
 template <typename Condition>
