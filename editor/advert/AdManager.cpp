@@ -15,6 +15,57 @@ constexpr FixedText instanceParameterName { "instance" };
 constexpr FixedText adIdParameterName { "ad" };
 constexpr FixedText advertMethod { "GET" };
 
+// The framework's JSON reader follows nesting by recursion, and it adds up the
+// leading digits of a number in a 64-bit integer without a check, so a longer
+// run of digits overflows it (undefined behaviour). An answer nested deeper
+// than any advert needs, or holding a run of digits longer than 64 bits are
+// sure to carry, is refused before it reaches the reader. Strings (in double
+// or single quotes, as the reader takes them) are skipped.
+bool isWithinJsonReaderLimits (const juce::String& body)
+{
+    constexpr int maxDepth = 64;
+    constexpr int maxDigits = 18;
+
+    int depth = 0, digits = 0;
+    juce::juce_wchar quote = 0;
+
+    for (auto p = body.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (quote != 0)
+        {
+            if (c == '\\')
+            {
+                if ((p + 1).isEmpty())
+                    break;
+
+                ++p;
+            }
+            else if (c == quote)
+            {
+                quote = 0;
+            }
+
+            continue;
+        }
+
+        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+
+        if (digits > maxDigits)
+            return false;
+
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if ((c == '[' || c == '{') && ++depth > maxDepth)
+            return false;
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+
+    return true;
+}
+
 bool isLinkCharacter (juce::juce_wchar c)
 {
     // RFC 3986's unreserved and reserved characters and '%', less '$', which
@@ -95,24 +146,45 @@ void AdManager::fetchAdvertisement()
     }
 }
 
-void AdManager::handleAdvertisementJson (juce::String body)
+std::optional<AdManager::Advert> AdManager::parseAdvertisement (const juce::String& body)
 {
-    settle (advertThread);
+    if (! isWithinJsonReaderLimits (body))
+        return std::nullopt;
 
     const auto parsed = juce::JSON::parse (body);
     auto* object = parsed.getDynamicObject();
 
     if (object == nullptr || object->getProperties().isEmpty())
+        return std::nullopt;
+
+    // An object or an array is no text: as text the framework would describe
+    // it, for an object by its address in memory, which must neither be shown
+    // nor sent back to the service.
+    const auto text = [object] (const char* name)
+    {
+        const auto& value = object->getProperty (name);
+        return value.isObject() || value.isArray() ? juce::String() : value.toString();
+    };
+
+    return Advert { text ("ad_public_id"), text ("ad_copy"), text ("ad_copy_highlighted"),
+                    text ("image_url"),    text ("link_url"), text ("link_button_text") };
+}
+
+void AdManager::handleAdvertisementJson (juce::String body)
+{
+    settle (advertThread);
+
+    const auto advert = parseAdvertisement (body);
+
+    if (! advert.has_value())
         return;
 
-    const auto text = [object] (const char* name) { return object->getProperty (name).toString(); };
-
-    adPublicId = text ("ad_public_id");
-    adCopy = text ("ad_copy");
-    adCopyHighlighted = text ("ad_copy_highlighted");
-    imageUrl = text ("image_url");
-    linkUrl = text ("link_url");
-    linkButtonText = text ("link_button_text");
+    adPublicId = advert->adPublicId;
+    adCopy = advert->adCopy;
+    adCopyHighlighted = advert->adCopyHighlighted;
+    imageUrl = advert->imageUrl;
+    linkUrl = advert->linkUrl;
+    linkButtonText = advert->linkButtonText;
 
     fetchImageFromUrl();
 }

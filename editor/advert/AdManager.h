@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Fetches the advert the overlay shows: asks the advert service for its
 // texts, downloads its picture and reports when both steps are done; registers
@@ -44,6 +45,25 @@ public:
 
     // Registers with the service that the advert was seen.
     void registerAdView();
+
+    // The six texts of one advert, as the service's answer carries them.
+    struct Advert
+    {
+        juce::String adPublicId;
+        juce::String adCopy;
+        juce::String adCopyHighlighted;
+        juce::String imageUrl;
+        juce::String linkUrl;
+        juce::String linkButtonText;
+    };
+
+    // Reads the service's answer: a JSON object with at least one property
+    // gives its six texts (an absent property, an object or an array gives an
+    // empty text, a number its decimal text); anything else is refused, and
+    // so is an answer nested more than 64 deep or holding a run of more than
+    // 18 digits outside its strings. Touches nothing else, so it may run on
+    // any thread.
+    static std::optional<Advert> parseAdvertisement (const juce::String& body);
 
     // Message-thread handlers of the two results, reached only through the
     // posted calls.

@@ -1,11 +1,56 @@
 #include "SafeXml.h"
 
+namespace
+{
+// A state or preset document holds a handful of elements. The framework's
+// reader follows nested elements (and markup inside entity references) by
+// recursion, at most one level per '<', so a cap on those also keeps it from
+// running out of stack on deeply nested text.
+constexpr int maxMarkupCharacters = 256;
+
+bool hasTooMuchMarkup (const juce::String& text)
+{
+    int count = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '<' && ++count > maxMarkupCharacters)
+            return true;
+
+    return false;
+}
+
+// The framework's reader loops for ever on a processing instruction that is
+// followed by text inside an element: it skips the instruction while looking
+// for the next element, finds text, steps back to before the instruction to
+// read the text and stops at the instruction again. The declaration at the
+// very start is read safely; any other instruction is refused.
+bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
+{
+    auto rest = text.trimStart();
+
+    if (rest.startsWith ("<?xml"))
+    {
+        const int end = rest.indexOf ("?>");
+
+        if (end < 0)
+            return true;
+
+        rest = rest.substring (end + 2);
+    }
+
+    return rest.contains ("<?");
+}
+} // namespace
+
 namespace SafeXml
 {
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
     // A well-formed document ends with '>' after any trailing white space.
     if (! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+
+    if (hasTooMuchMarkup (text) || hasProcessingInstructionAfterDeclaration (text))
         return nullptr;
 
     return juce::XmlDocument::parse (text);

@@ -9,6 +9,9 @@
 // lead byte swallows the terminator) or when it stops inside a hexadecimal
 // character reference ("&#x4" at the very end). Text like that can never be
 // a well-formed document, so it is refused before it reaches the reader.
+// So is text that would make the reader loop for ever (a processing
+// instruction other than the leading declaration) or recurse without bound
+// (more markup than any state document holds).
 namespace SafeXml
 {
 // A document from text in memory.
