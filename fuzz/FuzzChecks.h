@@ -59,6 +59,37 @@ inline juce::String describe (const juce::MemoryBlock& blob)
     return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 8);
 }
 
+// A tree in one line, with every character outside printable ASCII spelled
+// out as its code point.
+inline juce::String describe (const juce::ValueTree& tree)
+{
+    const auto printable = [] (const juce::String& text)
+    {
+        juce::String out;
+
+        for (auto c : text)
+            out << ((c >= 32 && c < 127) ? juce::String::charToString (c) : "\\u{" + juce::String::toHexString ((int) c) + "}");
+
+        return out;
+    };
+
+    if (! tree.isValid())
+        return "(invalid)";
+
+    auto out = printable (tree.getType().toString()) + " {";
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        out << " " << printable (name.toString()) << "=\"" << printable (tree[name].toString()) << "\"";
+    }
+
+    for (const auto& child : tree)
+        out << " " << describe (child);
+
+    return out + " }";
+}
+
 // A processor that state is restored into, compared before and after, saved
 // and restored again elsewhere, and then played.
 class ProcessorCheck
@@ -66,12 +97,18 @@ class ProcessorCheck
 public:
     // Low enough that a few blocks run through a whole ten-second ramp, so
     // every part of a restored curve is played.
-    static constexpr double sampleRate = 1000.0;
-    static constexpr int blockSize = 2048;
+    static constexpr double sampleRate = 250.0;
+    static constexpr int blockSize = 512;
     static constexpr int rampBlocks = 6;
 
     ProcessorCheck()
     {
+        input.setSize (2, blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                input.setSample (ch, i, (float) (0.5 * std::sin (i * (ch == 0 ? 0.31 : 0.47)) + 0.2 * std::sin (i * 0.053)));
+
         processor.setPlayHead (&head);
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
@@ -177,21 +214,18 @@ private:
 
         for (int b = 0; b < count; ++b)
         {
-            buffer.setSize (2, blockSize, false, false, true);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, (float) (0.5 * std::sin ((clock + i) * (ch == 0 ? 0.031 : 0.047))
-                                                      + 0.2 * std::sin ((clock + i) * 0.0053)));
-
+            buffer.makeCopyOf (input, true);
             processor.processBlock (buffer, midi);
-            clock += blockSize;
 
             for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto* out = buffer.getReadPointer (ch);
+
                 for (int i = 0; i < blockSize; ++i)
-                    if (const float v = buffer.getSample (ch, i); ! std::isfinite (v) || std::abs (v) > 4.0f)
-                        return "output sample " + juce::String (v) + " at block " + juce::String (b)
+                    if (! std::isfinite (out[i]) || std::abs (out[i]) > 4.0f)
+                        return "output sample " + juce::String (out[i]) + " at block " + juce::String (b)
                              + ", channel " + juce::String (ch) + ", index " + juce::String (i);
+            }
         }
 
         return {};
@@ -202,8 +236,7 @@ private:
     PluginProcessor mirror;
     juce::MemoryBlock baseline, mirrorStart, before;
     int counterBefore = 0;
-    juce::AudioBuffer<float> buffer;
-    long long clock = 0;
+    juce::AudioBuffer<float> input, buffer;
 };
 
 // Host state: the bytes handed to setStateInformation.
@@ -277,8 +310,8 @@ public:
             return "a saved preset does not load: " + again.getErrorMessage();
 
         if (! reloaded.isEquivalentTo (loaded))
-            return "a loaded preset changes when saved and loaded again:\n" + loaded.toXmlString()
-                 + "\n" + reloaded.toXmlString();
+            return "a loaded preset changes when saved and loaded again:\n" + describe (loaded) + "\n"
+                 + describe (reloaded);
 
         if (auto failure = check.reset(); failure.isNotEmpty())
             return failure;
@@ -299,6 +332,15 @@ private:
 // The advert service's answer, as the web request hands it over.
 class AdvertJsonCheck
 {
+    static juce::juce_wchar firstSurrogate (const juce::String& text)
+    {
+        for (auto c : text)
+            if (c >= 0xd800 && c <= 0xdfff)
+                return c;
+
+        return 0;
+    }
+
 public:
     Failure operator() (const std::uint8_t* data, std::size_t size)
     {
@@ -327,7 +369,15 @@ public:
             const auto& text = (*advert).*field;
             const auto& value = parsed[name];
 
-            if ((value.isString() && text != value.toString()) || (value.isVoid() && text.isNotEmpty()))
+            if (value.isVoid() && text.isNotEmpty())
+                return juce::String ("absent field ") + name + " reads as \"" + text + "\"";
+
+            // Text is whole characters: no UTF-16 surrogate halves.
+            if (const auto surrogate = firstSurrogate (text); surrogate != 0)
+                return juce::String ("field ") + name + " holds the surrogate " + juce::String::toHexString ((int) surrogate);
+
+            // A string without surrogates is taken over as it is.
+            if (value.isString() && text != value.toString() && firstSurrogate (value.toString()) == 0)
                 return juce::String ("field ") + name + " is \"" + text + "\", not the answer's \"" + value.toString() + "\"";
 
             // An object or an array is no text: nothing of it (such as the

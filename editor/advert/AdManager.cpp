@@ -17,16 +17,18 @@ constexpr FixedText advertMethod { "GET" };
 
 // The framework's JSON reader follows nesting by recursion, and it adds up the
 // leading digits of a number in a 64-bit integer without a check, so a longer
-// run of digits overflows it (undefined behaviour). An answer nested deeper
-// than any advert needs, or holding a run of digits longer than 64 bits are
-// sure to carry, is refused before it reaches the reader. Strings (in double
-// or single quotes, as the reader takes them) are skipped.
+// run of digits overflows it (undefined behaviour); it reads an exponent into
+// an int the same way. An answer nested deeper than any advert needs, holding
+// a run of digits longer than these are sure to carry, or a minus sign
+// without a digit after it, is refused before it reaches the reader. Strings
+// (in double or single quotes, as the reader takes them) are skipped.
 bool isWithinJsonReaderLimits (const juce::String& body)
 {
     constexpr int maxDepth = 64;
-    constexpr int maxDigits = 18;
+    constexpr int maxDigits = 18;         // an integer, or a fraction's digits
+    constexpr int maxExponentDigits = 9;  // an exponent, read into an int
 
-    int depth = 0, digits = 0;
+    int depth = 0, digits = 0, digitLimit = maxDigits;
     juce::juce_wchar quote = 0;
 
     for (auto p = body.getCharPointer(); ! p.isEmpty(); ++p)
@@ -50,10 +52,33 @@ bool isWithinJsonReaderLimits (const juce::String& body)
             continue;
         }
 
-        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+        if (c >= '0' && c <= '9')
+        {
+            if (++digits > digitLimit)
+                return false;
 
-        if (digits > maxDigits)
-            return false;
+            continue;
+        }
+
+        digits = 0;
+
+        // Digits after an 'e' are an exponent (anywhere else outside strings
+        // an 'e' cannot be followed by digits the reader accepts).
+        if (c == 'e' || c == 'E')
+            digitLimit = maxExponentDigits;
+        else if (c != '+' && c != '-')
+            digitLimit = maxDigits;
+
+        // The reader takes whatever follows a minus sign (after white space)
+        // as the number's first digit, even a quote that would start a string
+        // here. Valid JSON has a digit there; anything else is refused.
+        if (c == '-')
+        {
+            auto next = (p + 1).findEndOfWhitespace();
+
+            if (! (*next >= '0' && *next <= '9'))
+                return false;
+        }
 
         if (c == '"' || c == '\'')
             quote = c;
@@ -64,6 +89,47 @@ bool isWithinJsonReaderLimits (const juce::String& body)
     }
 
     return true;
+}
+
+bool isSurrogate (juce::juce_wchar c)
+{
+    return c >= 0xd800 && c <= 0xdfff;
+}
+
+bool containsSurrogate (const juce::String& text)
+{
+    for (auto c : text)
+        if (isSurrogate (c))
+            return true;
+
+    return false;
+}
+
+// The framework's JSON reader turns every \uXXXX escape into a character of
+// its own, so a character beyond U+FFFF written the usual way, as an escaped
+// pair of UTF-16 surrogates ("\ud83d\ude00"), comes out as two surrogate code
+// points, which are not text. Pairs are joined into their character; a
+// surrogate without its partner becomes U+FFFD.
+juce::String joinSurrogatePairs (const juce::String& text)
+{
+    if (! containsSurrogate (text))
+        return text;
+
+    juce::MemoryOutputStream out;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+
+        if (c >= 0xd800 && c <= 0xdbff && *p >= 0xdc00 && *p <= 0xdfff)
+            c = 0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00);
+        else if (isSurrogate (c))
+            c = 0xfffd;
+
+        out.appendUTF8Char (c);
+    }
+
+    return out.toUTF8();
 }
 
 bool isLinkCharacter (juce::juce_wchar c)
@@ -163,7 +229,7 @@ std::optional<AdManager::Advert> AdManager::parseAdvertisement (const juce::Stri
     const auto text = [object] (const char* name)
     {
         const auto& value = object->getProperty (name);
-        return value.isObject() || value.isArray() ? juce::String() : value.toString();
+        return value.isObject() || value.isArray() ? juce::String() : joinSurrogatePairs (value.toString());
     };
 
     return Advert { text ("ad_public_id"), text ("ad_copy"), text ("ad_copy_highlighted"),

@@ -59,10 +59,11 @@ public:
 
     // Reads the service's answer: a JSON object with at least one property
     // gives its six texts (an absent property, an object or an array gives an
-    // empty text, a number its decimal text); anything else is refused, and
-    // so is an answer nested more than 64 deep or holding a run of more than
-    // 18 digits outside its strings. Touches nothing else, so it may run on
-    // any thread.
+    // empty text, a number its decimal text; escaped surrogate pairs become
+    // their character); anything else is refused, and
+    // so is an answer nested more than 64 deep, holding a run of more than 18
+    // digits outside its strings or a minus sign without a digit after it.
+    // Touches nothing else, so it may run on any thread.
     static std::optional<Advert> parseAdvertisement (const juce::String& body);
 
     // Message-thread handlers of the two results, reached only through the
