@@ -13,6 +13,7 @@
 #include "editor/advert/ImageDecoder.h"
 #include "processor/PluginProcessor.h"
 #include "processor/presets/PresetManager.h"
+#include "tests/support/ProcessorHarness.h"
 
 #include <cmath>
 #include <cstddef>
@@ -25,19 +26,6 @@
 namespace fuzzchecks
 {
 using Failure = juce::String;
-
-// A host transport that is always playing, so that a ramp runs.
-class PlayingHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        return info;
-    }
-};
 
 inline juce::MemoryBlock saveState (PluginProcessor& processor)
 {
@@ -231,7 +219,7 @@ private:
         return {};
     }
 
-    PlayingHead head;
+    TestPlayHead head; // playing, so that a ramp runs
     PluginProcessor processor;
     PluginProcessor mirror;
     juce::MemoryBlock baseline, mirrorStart, before;
