@@ -68,6 +68,9 @@ for t in "${targets[@]}"; do
 
     echo "fuzz: $t for ${seconds} s"
     status=0
+    # Each run's scratch HOME goes here; a run that crashes leaves it behind.
+    mkdir -p "$build_dir/tmp"
+    TMPDIR="$build_dir/tmp" \
     ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
         "$build_dir/fuzz/fuzz_$t" \
