@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Fetches the advert the overlay shows: asks the advert service for its
 // texts, downloads its picture and reports when both steps are done; registers
@@ -62,6 +63,26 @@ public:
 
     // Registers with the service that the advert was seen.
     void registerAdView();
+
+    // The six texts of one advert, as the service's answer carries them.
+    struct Advert
+    {
+        juce::String adPublicId;
+        juce::String adCopy;
+        juce::String adCopyHighlighted;
+        juce::String imageUrl;
+        juce::String linkUrl;
+        juce::String linkButtonText;
+    };
+
+    // Reads the service's answer: a JSON object with at least one property
+    // gives its six texts (an absent property, an object or an array gives an
+    // empty text, a number its decimal text; escaped surrogate pairs become
+    // their character); anything else is refused, and
+    // so is an answer nested more than 64 deep, holding a run of more than 18
+    // digits outside its strings or a minus sign without a digit after it.
+    // Touches nothing else, so it may run on any thread.
+    static std::optional<Advert> parseAdvertisement (const juce::String& body);
 
     // Message-thread handlers of the two results, reached only through the
     // posted calls.

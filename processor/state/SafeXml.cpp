@@ -1,5 +1,119 @@
 #include "SafeXml.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing
+// above U+10FFFF. The framework decodes those forms without complaint, but
+// counts their bytes and characters inconsistently, so a name holding one
+// comes out cut short when written again.
+bool isStrictUtf8 (const juce::String& text)
+{
+    const auto* s = reinterpret_cast<const juce::uint8*> (text.toRawUTF8());
+
+    for (size_t i = 0; s[i] != 0;)
+    {
+        const auto b = s[i];
+        int continuation = 0;
+        juce::uint8 low = 0x80, high = 0xbf; // range of the first continuation byte
+
+        if (b < 0x80)
+            continuation = 0;
+        else if (b >= 0xc2 && b <= 0xdf)
+            continuation = 1;
+        else if (b == 0xe0)
+            continuation = 2, low = 0xa0;
+        else if (b == 0xed)
+            continuation = 2, high = 0x9f;
+        else if (b >= 0xe1 && b <= 0xef)
+            continuation = 2;
+        else if (b == 0xf0)
+            continuation = 3, low = 0x90;
+        else if (b >= 0xf1 && b <= 0xf3)
+            continuation = 3;
+        else if (b == 0xf4)
+            continuation = 3, high = 0x8f;
+        else
+            return false;
+
+        ++i;
+
+        for (int k = 0; k < continuation; ++k, ++i)
+        {
+            const auto c = s[i];
+
+            if (c < (k == 0 ? low : 0x80) || c > (k == 0 ? high : 0xbf))
+                return false;
+        }
+    }
+
+    return true;
+}
+
+// A state or preset document holds a handful of elements. The framework's
+// reader follows nested elements (and markup inside entity references) by
+// recursion, at most one level per '<', so a cap on those also keeps it from
+// running out of stack on deeply nested text.
+constexpr int maxMarkupCharacters = 256;
+
+bool hasTooMuchMarkup (const juce::String& text)
+{
+    int count = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '<' && ++count > maxMarkupCharacters)
+            return true;
+
+    return false;
+}
+
+// The framework's reader loops for ever on a processing instruction that is
+// followed by text inside an element: it skips the instruction while looking
+// for the next element, finds text, steps back to before the instruction to
+// read the text and stops at the instruction again. The declaration at the
+// very start is read safely; any other instruction is refused.
+bool hasProcessingInstructionAfterDeclaration (const juce::String& text)
+{
+    auto rest = text.trimStart();
+
+    if (rest.startsWith ("<?xml"))
+    {
+        const int end = rest.indexOf ("?>");
+
+        if (end < 0)
+            return true;
+
+        rest = rest.substring (end + 2);
+    }
+
+    return rest.contains ("<?");
+}
+
+// An element may not name an attribute twice. The framework reads such an
+// element into a tree that holds the property twice: readers then see the
+// first value while writing the tree out keeps the last one.
+bool hasRepeatedAttribute (const juce::XmlElement& element)
+{
+    std::vector<juce::String> names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.push_back (element.getAttributeName (i));
+
+    std::sort (names.begin(), names.end());
+
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
+        return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (hasRepeatedAttribute (*child))
+            return true;
+
+    return false;
+}
+} // namespace
+
 namespace SafeXml
 {
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
@@ -8,7 +122,15 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     if (! text.trimEnd().endsWithChar ('>'))
         return nullptr;
 
-    return juce::XmlDocument::parse (text);
+    if (! isStrictUtf8 (text) || hasTooMuchMarkup (text) || hasProcessingInstructionAfterDeclaration (text))
+        return nullptr;
+
+    auto element = juce::XmlDocument::parse (text);
+
+    if (element != nullptr && hasRepeatedAttribute (*element))
+        return nullptr;
+
+    return element;
 }
 
 std::unique_ptr<juce::XmlElement> parseData (const void* data, size_t numBytes)

@@ -9,6 +9,11 @@
 // lead byte swallows the terminator) or when it stops inside a hexadecimal
 // character reference ("&#x4" at the very end). Text like that can never be
 // a well-formed document, so it is refused before it reaches the reader.
+// So is text that would make the reader loop for ever (a processing
+// instruction other than the leading declaration) or recurse without bound
+// (more markup than any state document holds), text that is not strictly
+// UTF-8 (overlong forms, surrogates), and a document that names an attribute
+// twice in one element, which is not well-formed either.
 namespace SafeXml
 {
 // A document from text in memory.

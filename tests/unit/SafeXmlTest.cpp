@@ -71,3 +71,36 @@ TEST (SafeXml, InvalidUtf8IsRefusedAndByteOrderMarksAreRead)
     ASSERT_NE (fromUtf16, nullptr);
     EXPECT_EQ (fromUtf16->getIntAttribute ("b"), 2);
 }
+
+TEST (SafeXml, TextThatWouldHangOrExhaustTheReaderIsRefused)
+{
+    const auto nested = [] (int depth)
+    {
+        juce::String text;
+        for (int i = 0; i < depth; ++i) text << "<a>";
+        for (int i = 0; i < depth; ++i) text << "</a>";
+        return text;
+    };
+
+    const struct { juce::String text; bool parses; } cases[] = {
+        // A processing instruction before text inside an element: the
+        // framework's reader would loop for ever.
+        { "<a><?pi?>text</a>", false },
+        { "<?xml version=\"1.0\"?><a><?pi?></a>", false },
+        { "<?xml version=\"1.0\"?>\r\n<a>text</a>", true },
+        { "  <?xml version=\"1.0\"?><a/>", true },
+        // Nesting: at most 256 '<' in all.
+        { nested (128), true },
+        { nested (129), false },
+        // An attribute named twice.
+        { "<a x=\"1\" y=\"2\"/>", true },
+        { "<a><b x=\"1\" x=\"2\"/></a>", false },
+        // Overlong forms and surrogates are not UTF-8.
+        { juce::String (juce::CharPointer_UTF8 ("<a n=\"\xc3\xa9\"/>")), true },
+        { juce::String (juce::CharPointer_UTF8 ("<PLU\xc0\xb6NSTATE/>")), false },
+        { juce::String (juce::CharPointer_UTF8 ("<a n=\"\xed\xa0\x80\"/>")), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SafeXml::parse (c.text) != nullptr, c.parses) << c.text.substring (0, 80);
+}
