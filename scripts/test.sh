@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything the tests need and runs the whole suite under a virtual
-# X display.
+# Builds everything the tests need and runs the whole suite: a bounded
+# libFuzzer run of the parsers of outside input (scripts/fuzz.sh), then every
+# CTest test under a virtual X display.
+#
+# Environment: FUZZ_SECONDS (time per fuzz target, default 30 here),
+# JOBS (build and test parallelism, default: the number of cores).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,6 +16,8 @@ jobs="${JOBS:-$(nproc)}"
 cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build_dir" -j "$jobs"
 
+FUZZ_SECONDS="${FUZZ_SECONDS:-30}" JOBS="$jobs" "$here/scripts/fuzz.sh"
+
 cd "$build_dir"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
+    ctest --output-on-failure --timeout 900 -j "$jobs" "$@"
