@@ -4,31 +4,28 @@
 // in front of the main screen: the information bar, the settings menu and the
 // dialogs. Whatever a test leaves behind (an open popup menu, modifier keys
 // set by hand, raised dialog requests) is cleared after it.
-#include "WindowTestSupport.h"
+#include "MainScreenFixtures.h"
 
 #include "editor/infobar/Infobar.h"
 
 namespace windowtest
 {
-class OpenEditorTest : public FreshUserFilesTest
+class OpenEditorTest : public MainScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        FreshUserFilesTest::SetUp();
-        h = std::make_unique<EditorHarness>();
-        ASSERT_TRUE (h->skipStartUp());
-    }
-
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
         juce::ModifierKeys::currentModifiers = {};
-        h->processor.shouldShowCopyrightDialog = false;
-        h->processor.shouldShowSavePresetDialog = false;
+
+        if (h != nullptr)
+        {
+            h->processor.shouldShowCopyrightDialog = false;
+            h->processor.shouldShowSavePresetDialog = false;
+        }
+
         window.reset();
-        h.reset();
-        FreshUserFilesTest::TearDown();
+        MainScreenTest::TearDown();
     }
 
     Infobar& infobar() const { return *h->interface().infobar; }
@@ -45,7 +42,6 @@ protected:
         pump (50);
     }
 
-    std::unique_ptr<EditorHarness> h;
     std::unique_ptr<ScopedOnDesktop> window;
 };
 } // namespace windowtest

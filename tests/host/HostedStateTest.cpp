@@ -7,6 +7,7 @@
 #include "HostedPlugin.h"
 #include "HostedStateBlobs.h"
 #include "support/MessageLoop.h"
+#include "support/StateChangeCounter.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -46,25 +47,6 @@ bool waitUntil (Condition&& done, int timeoutMs = restoreTimeoutMs)
 }
 
 bool bitsEqual (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
-
-// Counts the times the plug-in tells the host that its state changed, which
-// it does after every restore it applies.
-struct StateChangeCounter : public juce::AudioProcessorListener
-{
-    explicit StateChangeCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~StateChangeCounter() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++count;
-    }
-
-    juce::AudioProcessor& processor;
-    std::atomic<int> count { 0 };
-};
 
 //==============================================================================
 class HostedState : public HostedStallout

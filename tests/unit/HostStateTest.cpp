@@ -4,6 +4,7 @@
 #include "processor/state/StateTree.h"
 #include "processor/state/UndoableStateCommand.h"
 #include "support/ProcessorHarness.h"
+#include "support/StateChangeCounter.h"
 
 #include <chrono>
 #include <future>
@@ -53,24 +54,6 @@ void runMessageLoop (int ms = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
-
-// Counts the host display updates that report a change of the state.
-struct StateChangeCounter : public juce::AudioProcessorListener
-{
-    explicit StateChangeCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~StateChangeCounter() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++count;
-    }
-
-    juce::AudioProcessor& processor;
-    std::atomic<int> count { 0 };
-};
 } // namespace
 
 TEST (HostState, SaveAndRestoreOnTheMessageThread)
