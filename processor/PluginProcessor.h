@@ -56,7 +56,7 @@ public:
 
     // Tells the host that the state changed: at once on the message thread,
     // otherwise posted there (the state itself is already in place).
-    void notifyHostOfStateChange (bool parameterInfoChanged);
+    void notifyHostOfStateChange();
 
     // Diagnostics.
     juce::String getWrapperTypeName() const;

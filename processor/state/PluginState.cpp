@@ -94,13 +94,13 @@ void PluginProcessor::applyPluginState (const juce::ValueTree& state)
     }
 
     if (applied)
-        notifyHostOfStateChange (true);
+        notifyHostOfStateChange();
 }
 
-void PluginProcessor::notifyHostOfStateChange (bool parameterInfoChanged)
+void PluginProcessor::notifyHostOfStateChange()
 {
     const auto details = juce::AudioProcessorListener::ChangeDetails {}
-                             .withParameterInfoChanged (parameterInfoChanged)
+                             .withParameterInfoChanged (true)
                              .withNonParameterStateChanged (true);
 
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
@@ -150,5 +150,5 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement* xml)
     }
 
     if (applied)
-        notifyHostOfStateChange (true);
+        notifyHostOfStateChange();
 }
