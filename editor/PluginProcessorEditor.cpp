@@ -3,6 +3,7 @@
 #include "PluginInterface.h"
 #include "processor/presets/FactoryPresets.h"
 #include "processor/state/StateTree.h"
+#include "processor/state/StateValues.h"
 #include "processor/state/UndoableStateCommand.h"
 
 PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& p)
@@ -14,7 +15,7 @@ PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& p)
     // edited file) would give an empty or absurd window, so it is replaced
     // by 1.0 as well.
     const auto storedScale = scalingManager.readStoredScale();
-    const auto parsedScale = (float) storedScale.getDoubleValue();
+    const auto parsedScale = (float) StateValues::parseDouble (storedScale);
 
     if (storedScale.isNotEmpty() && ScalingManager::isUsableScale (parsedScale))
         scalingManager.scale = parsedScale;

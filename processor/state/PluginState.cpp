@@ -2,6 +2,7 @@
 // state and applying a tree back to it.
 #include "../PluginProcessor.h"
 #include "StateTree.h"
+#include "StateValues.h"
 
 juce::ValueTree PluginProcessor::createInternalState()
 {
@@ -142,7 +143,7 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement* xml)
             && state.getChildWithName (StateIds::internalState).isValid()
             && modeParameter != nullptr)
         {
-            const int mode = (int) parameterState.getProperty (StateIds::stalloutMode);
+            const int mode = StateValues::toInt (parameterState.getProperty (StateIds::stalloutMode));
             modeParameter->setValueNotifyingHost (modeParameter->convertTo0to1 ((float) mode));
         }
 

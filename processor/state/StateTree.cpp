@@ -1,5 +1,9 @@
 #include "StateTree.h"
 
+#include "StateValues.h"
+
+#include <limits>
+
 namespace
 {
 // The gate every reader passes first: the right tree type with a version.
@@ -11,7 +15,7 @@ bool passesGate (const juce::ValueTree& tree, const juce::Identifier& type)
     if (! tree.hasProperty (StateIds::version))
         return false;
 
-    [[maybe_unused]] const int version = (int) tree.getProperty (StateIds::version);
+    [[maybe_unused]] const int version = StateValues::toInt (tree.getProperty (StateIds::version));
     return true;
 }
 
@@ -30,7 +34,11 @@ bool readFloatProperty (const juce::ValueTree& tree, const juce::Identifier& nam
     if (value == nullptr)
         return false;
 
-    target = (float) static_cast<double> (*value);
+    // A number past the range of float is kept as the largest float of its
+    // sign: an infinite coordinate would be written back as text that reads
+    // as 0.
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    target = (float) juce::jlimit (-largest, largest, StateValues::toDouble (*value));
     return true;
 }
 
@@ -41,7 +49,7 @@ bool readBoolProperty (const juce::ValueTree& tree, const juce::Identifier& name
     if (value == nullptr)
         return false;
 
-    target.store (static_cast<bool> (*value));
+    target.store (StateValues::toBool (*value));
     return true;
 }
 
@@ -125,7 +133,7 @@ bool applyStalloutModeTree (const juce::ValueTree& tree, juce::AudioParameterInt
     if (! passesGate (tree, StateIds::stalloutModeTree) || modeParameter == nullptr)
         return false;
 
-    const int mode = (int) tree.getProperty (StateIds::stalloutMode);
+    const int mode = StateValues::toInt (tree.getProperty (StateIds::stalloutMode));
     modeParameter->setValueNotifyingHost (modeParameter->convertTo0to1 ((float) mode));
     return true;
 }

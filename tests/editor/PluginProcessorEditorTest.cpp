@@ -67,7 +67,7 @@ TEST_F (EditorTest, StoredLargeScaleOpensLargeWithoutWriting)
 // window opens it at 1.0, and the file is put right.
 TEST_F (EditorTest, UnusableStoredScaleOpensAtBaseSize)
 {
-    for (const char* text : { "0", "abc", "-1", "nan", "inf", "-inf", "1e30", "0.0001", "   " })
+    for (const char* text : { "0", "abc", "-1", "nan", "inf", "-inf", "1e30", "1e99999999999", "0.0001", "   " })
     {
         SCOPED_TRACE (text);
         storeScaleText (text);

@@ -3,6 +3,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/state/StateTree.h"
 
+#include <limits>
+
 namespace
 {
 const Model::Curve editedCurve { 1.5f, 2.25f, 10.0f, 20.0f, 30.0f, 40.0f, 59.83828f, 99.0f };
@@ -171,6 +173,8 @@ TEST (StateTree, ModeTreeSetsTheModeParameter)
         { "<StalloutModeTree version=\"1\" stalloutMode=\"2\"/>", true, 2 },
         { "<StalloutModeTree version=\"1\" stalloutMode=\"0\"/>", true, 1 },
         { "<StalloutModeTree version=\"1\" stalloutMode=\"7\"/>", true, 2 },
+        { "<StalloutModeTree version=\"1\" stalloutMode=\"-2147483648\"/>", true, 1 },
+        { "<StalloutModeTree version=\"1\" stalloutMode=\"99999999999999999999\"/>", true, 2 },
         { "<StalloutModeTree version=\"1\"/>", true, 1 },
         { "<StalloutModeTree stalloutMode=\"2\"/>", false, 1 },
         { "<CurveTree version=\"1\" stalloutMode=\"2\"/>", false, 1 },
@@ -185,4 +189,27 @@ TEST (StateTree, ModeTreeSetsTheModeParameter)
     }
 
     EXPECT_FALSE (applyStalloutModeTree (parse (cases[0].xml), nullptr));
+}
+
+// Numbers beyond what a float holds: the coordinate keeps its sign at the
+// largest float, so the state saves and restores as itself.
+TEST (StateTree, CurveNumbersBeyondFloatKeepTheirSign)
+{
+    const auto largest = std::numeric_limits<float>::max();
+    Model::Curve curve;
+    ASSERT_TRUE (curveFromTree (parse ("<CurveTree version=\"1\" startPointX=\"1e39\" startPointY=\"-1e99999999999\""
+                                       " control1X=\"1e-99999999999\" control1Y=\"20\" control2X=\"66\" control2Y=\"80\""
+                                       " endPointX=\"100\" endPointY=\"3.402823466385289e38\"/>"), curve));
+
+    EXPECT_EQ (curve.startPointX, largest);
+    EXPECT_EQ (curve.startPointY, -largest);
+    EXPECT_EQ (curve.control1X, 0.0f);
+    EXPECT_EQ (curve.endPointY, largest);
+
+    const auto xml = curveToTree (curve).toXmlString();
+    Model::Curve again;
+    ASSERT_TRUE (curveFromTree (parse (xml.toRawUTF8()), again));
+    EXPECT_EQ (again.startPointX, largest);
+    EXPECT_EQ (again.startPointY, -largest);
+    EXPECT_EQ (again.endPointY, largest);
 }
