@@ -7,8 +7,18 @@
 #
 #   scripts/fuzz.sh [target...]     targets: host_state preset advert_json advert_image
 #
+# Two ways to bound a run:
+#   - by time (the default): each target runs FUZZ_SECONDS and keeps what it
+#     finds in <build>/corpus/<target>/ for the next run;
+#   - by seed (FUZZ_SEED set): each target runs a fixed number of inputs from
+#     that seed, starting from the committed inputs alone, so two runs of the
+#     same sources find the same inputs. The test command runs this way.
+#
 # Environment:
 #   FUZZ_SECONDS       time per target (default 60)
+#   FUZZ_SEED          run by seed, from this seed
+#   FUZZ_RUNS          inputs per target when run by seed (default: a count
+#                      per target, about 30 s each on one core)
 #   FUZZ_BUILD_DIR     build folder (default build-fuzz)
 #   FUZZ_RSS_LIMIT_MB  memory limit per target (default 2048)
 #   FUZZ_TIMEOUT       seconds one input may take (default 10)
@@ -27,6 +37,13 @@ jobs="${JOBS:-4}"
 all_targets=(host_state preset advert_json advert_image)
 targets=("$@")
 [ "${#targets[@]}" -gt 0 ] || targets=("${all_targets[@]}")
+
+declare -A default_runs=(
+    [host_state]=12000
+    [preset]=30000
+    [advert_json]=150000
+    [advert_image]=500000
+)
 
 declare -A dictionary=(
     [host_state]=state_xml.dict
@@ -59,14 +76,25 @@ failed=()
 summary=()
 
 for t in "${targets[@]}"; do
-    # New inputs go to the first corpus folder, kept between runs; the
-    # committed seeds and regression inputs are only read.
-    corpus="$build_dir/corpus/$t"
+    # New inputs go to the first corpus folder (kept between runs bounded by
+    # time, emptied before a run by seed); the committed seeds and
+    # regression inputs are only read.
     artefacts="$build_dir/artefacts/$t"
     log="$build_dir/logs/$t.log"
-    mkdir -p "$corpus" "$artefacts" "$(dirname "$log")"
 
-    echo "fuzz: $t for ${seconds} s"
+    if [ -n "${FUZZ_SEED:-}" ]; then
+        corpus="$build_dir/corpus-seeded/$t"
+        rm -rf "$corpus"
+        runs="${FUZZ_RUNS:-${default_runs[$t]}}"
+        bound=(-seed="$FUZZ_SEED" -runs="$runs")
+        echo "fuzz: $t for $runs inputs from seed $FUZZ_SEED"
+    else
+        corpus="$build_dir/corpus/$t"
+        bound=(-max_total_time="$seconds")
+        echo "fuzz: $t for ${seconds} s"
+    fi
+
+    mkdir -p "$corpus" "$artefacts" "$(dirname "$log")"
     status=0
     # Each run's scratch HOME goes here; a run that crashes leaves it behind.
     mkdir -p "$build_dir/tmp"
@@ -74,7 +102,7 @@ for t in "${targets[@]}"; do
     ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
         "$build_dir/fuzz/fuzz_$t" \
-            -max_total_time="$seconds" -rss_limit_mb="$rss_limit" -timeout="$timeout" -max_len="$max_len" \
+            "${bound[@]}" -rss_limit_mb="$rss_limit" -timeout="$timeout" -max_len="$max_len" \
             -dict="$here/fuzz/dict/${dictionary[$t]}" -artifact_prefix="$artefacts/" -print_final_stats=1 \
             "$corpus" "$here/fuzz/corpus/$t" "$here/fuzz/regressions/$t" > "$log" 2>&1 || status=$?
 
