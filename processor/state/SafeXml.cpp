@@ -69,6 +69,31 @@ bool hasTooMuchMarkup (const juce::String& text)
     return false;
 }
 
+// Written back out, a document takes one '<' for its declaration and up to
+// two for each element (the framework's reader is lenient: unclosed elements
+// are closed for it, so text can hold more elements than it has end tags).
+// Refusing documents with more elements than fit under the cap above keeps
+// every document that is accepted acceptable again once it is saved.
+constexpr int maxElements = (maxMarkupCharacters - 1) / 2;
+
+int countElements (const juce::XmlElement& element, int limit)
+{
+    int count = 1;
+
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+            continue;
+
+        count += countElements (*child, limit - count);
+
+        if (count > limit)
+            break;
+    }
+
+    return count;
+}
+
 // The framework's reader loops for ever on a processing instruction that is
 // followed by text inside an element: it skips the instruction while looking
 // for the next element, finds text, steps back to before the instruction to
@@ -127,7 +152,7 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 
     auto element = juce::XmlDocument::parse (text);
 
-    if (element != nullptr && hasRepeatedAttribute (*element))
+    if (element != nullptr && (hasRepeatedAttribute (*element) || countElements (*element, maxElements) > maxElements))
         return nullptr;
 
     return element;

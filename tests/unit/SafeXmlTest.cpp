@@ -82,6 +82,13 @@ TEST (SafeXml, TextThatWouldHangOrExhaustTheReaderIsRefused)
         return text;
     };
 
+    // Elements left open inside a broken entity reference, which the reader
+    // takes as markup and closes; each takes two '<' once written back.
+    const auto unclosed = [] (int count)
+    {
+        return "<r>&" + juce::String::repeatedString ("<a>", count) + "# ;x&;y></r>";
+    };
+
     const struct { juce::String text; bool parses; } cases[] = {
         // A processing instruction before text inside an element: the
         // framework's reader would loop for ever.
@@ -89,9 +96,13 @@ TEST (SafeXml, TextThatWouldHangOrExhaustTheReaderIsRefused)
         { "<?xml version=\"1.0\"?><a><?pi?></a>", false },
         { "<?xml version=\"1.0\"?>\r\n<a>text</a>", true },
         { "  <?xml version=\"1.0\"?><a/>", true },
-        // Nesting: at most 256 '<' in all.
-        { nested (128), true },
+        // At most 256 '<' in all, and no more elements than can be written
+        // back under that: a declaration and two tags each.
+        { nested (127), true },
+        { nested (128), false },
         { nested (129), false },
+        { unclosed (126), true },
+        { unclosed (127), false },
         // An attribute named twice.
         { "<a x=\"1\" y=\"2\"/>", true },
         { "<a><b x=\"1\" x=\"2\"/></a>", false },
@@ -102,5 +113,12 @@ TEST (SafeXml, TextThatWouldHangOrExhaustTheReaderIsRefused)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (SafeXml::parse (c.text) != nullptr, c.parses) << c.text.substring (0, 80);
+    {
+        const auto element = SafeXml::parse (c.text);
+        EXPECT_EQ (element != nullptr, c.parses) << c.text.substring (0, 80);
+
+        // What is accepted is accepted again once written out.
+        if (element != nullptr)
+            EXPECT_NE (SafeXml::parse (element->toString()), nullptr) << c.text.substring (0, 80);
+    }
 }
