@@ -94,6 +94,66 @@ int countElements (const juce::XmlElement& element, int limit)
     return count;
 }
 
+// The framework's reader takes an entity whose expansion starts with '<' as
+// markup and reads it from the expansion's own text, where a reference cut
+// off at its end ("&#x") makes it read past the end of that text. Two things
+// expand that way: an unknown entity, which expands to its own name (the
+// reader takes everything up to the next ';' as the name), and an entity a
+// document type declaration defines. Neither has a place in a state document,
+// so a document type declaration is refused, and so is every '&' that does
+// not start a well-formed reference: '&' then a name, '#' and decimal digits,
+// or "#x" and hexadecimal digits, closed by ';'. The rule holds in comments
+// and CDATA too, which the program never writes.
+bool hasDocumentTypeDeclaration (const juce::String& text)
+{
+    return text.containsIgnoreCase ("<!DOCTYPE");
+}
+
+bool isNameCharacter (juce::juce_wchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || c == '_' || c == ':' || c == '-' || c == '.' || c >= 0x80;
+}
+
+bool hasMalformedReference (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p != '&')
+            continue;
+
+        auto q = p + 1;
+        int count = 0;
+
+        if (*q == '#')
+        {
+            ++q;
+            const bool hex = *q == 'x' || *q == 'X';
+
+            if (hex)
+                ++q;
+
+            for (; hex ? juce::CharacterFunctions::getHexDigitValue (*q) >= 0 : (*q >= '0' && *q <= '9'); ++q)
+                ++count;
+        }
+        else
+        {
+            if (*q == '-' || *q == '.' || (*q >= '0' && *q <= '9'))
+                return true;
+
+            for (; isNameCharacter (*q); ++q)
+                ++count;
+        }
+
+        if (count == 0 || *q != ';')
+            return true;
+
+        p = q;
+    }
+
+    return false;
+}
+
 // The framework's reader loops for ever on a processing instruction that is
 // followed by text inside an element: it skips the instruction while looking
 // for the next element, finds text, steps back to before the instruction to
@@ -147,7 +207,8 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     if (! text.trimEnd().endsWithChar ('>'))
         return nullptr;
 
-    if (! isStrictUtf8 (text) || hasTooMuchMarkup (text) || hasProcessingInstructionAfterDeclaration (text))
+    if (! isStrictUtf8 (text) || hasTooMuchMarkup (text) || hasProcessingInstructionAfterDeclaration (text)
+        || hasDocumentTypeDeclaration (text) || hasMalformedReference (text))
         return nullptr;
 
     auto element = juce::XmlDocument::parse (text);

@@ -12,8 +12,10 @@
 // So is text that would make the reader loop for ever (a processing
 // instruction other than the leading declaration) or recurse without bound
 // (more markup than any state document holds), text that is not strictly
-// UTF-8 (overlong forms, surrogates), and a document that names an attribute
-// twice in one element, which is not well-formed either.
+// UTF-8 (overlong forms, surrogates), a document that names an attribute
+// twice in one element, which is not well-formed either, and a document type
+// declaration or a '&' that starts no well-formed reference, which would make
+// the reader take entity text as markup and read past its end.
 namespace SafeXml
 {
 // A document from text in memory.

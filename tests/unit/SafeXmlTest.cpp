@@ -82,11 +82,10 @@ TEST (SafeXml, TextThatWouldHangOrExhaustTheReaderIsRefused)
         return text;
     };
 
-    // Elements left open inside a broken entity reference, which the reader
-    // takes as markup and closes; each takes two '<' once written back.
-    const auto unclosed = [] (int count)
+    // Empty elements take one '<' each, however they are written back.
+    const auto flat = [] (int count)
     {
-        return "<r>&" + juce::String::repeatedString ("<a>", count) + "# ;x&;y></r>";
+        return "<r>" + juce::String::repeatedString ("<a/>", count) + "</r>";
     };
 
     const struct { juce::String text; bool parses; } cases[] = {
@@ -101,8 +100,8 @@ TEST (SafeXml, TextThatWouldHangOrExhaustTheReaderIsRefused)
         { nested (127), true },
         { nested (128), false },
         { nested (129), false },
-        { unclosed (126), true },
-        { unclosed (127), false },
+        { flat (126), true },
+        { flat (127), false },
         // An attribute named twice.
         { "<a x=\"1\" y=\"2\"/>", true },
         { "<a><b x=\"1\" x=\"2\"/></a>", false },
@@ -121,4 +120,34 @@ TEST (SafeXml, TextThatWouldHangOrExhaustTheReaderIsRefused)
         if (element != nullptr)
             EXPECT_NE (SafeXml::parse (element->toString()), nullptr) << c.text.substring (0, 80);
     }
+}
+
+// The reader would take the expansion of an unknown entity, or of one a
+// document type declaration defines, as markup and read past its end when it
+// ends inside a reference.
+TEST (SafeXml, EntityTextThatTheReaderWouldTakeAsMarkupIsRefused)
+{
+    const struct { const char* text; bool parses; } cases[] = {
+        { "<a n=\"&amp;&lt;&gt;&quot;&apos;\">&#65;&#x41;&#X4a;&name;&a.b-c:d_1;</a>", true },
+        { "<a>&<b>&#x;</a>", false },
+        { "<a>&<b><c>;</a>", false },
+        { "<a>&</a>", false },
+        { "<a>& b;</a>", false },
+        { "<a>&;</a>", false },
+        { "<a>&#;</a>", false },
+        { "<a>&#x;</a>", false },
+        { "<a>&#12a;</a>", false },
+        { "<a>&1a;</a>", false },
+        { "<a n=\"&amp\"/>", false },
+        { "<a><!-- fish & chips --></a>", false },
+        { "<!DOCTYPE a><a/>", false },
+        { "<?xml version=\"1.0\"?>\n<!doctype a [<!ENTITY e \"<b>&#x\">]><a>&e;</a>", false },
+        { "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY e \"text\">]><a>&e;</a>", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SafeXml::parse (c.text) != nullptr, c.parses) << c.text;
+
+    // An unknown entity reads as its name.
+    EXPECT_EQ (SafeXml::parse ("<a>&name;</a>")->getAllSubText(), "name");
 }
