@@ -35,7 +35,7 @@ double parseDouble (const juce::String& text)
 
     std::string digits;
     juce::int64 scale = 0;  // the value is digits x 10^scale x 10^exponent
-    bool sawDigit = false, sawPoint = false;
+    bool sawPoint = false;
 
     for (;; ++p)
     {
@@ -49,8 +49,6 @@ double parseDouble (const juce::String& text)
 
         if (c < '0' || c > '9')
             break;
-
-        sawDigit = true;
 
         if (digits.empty() && c == '0')
         {
@@ -73,7 +71,8 @@ double parseDouble (const juce::String& text)
         }
     }
 
-    if (! sawDigit || digits.empty())
+    // No digits, or only zeros.
+    if (digits.empty())
         return negative ? -0.0 : 0.0;
 
     juce::int64 exponent = 0;
