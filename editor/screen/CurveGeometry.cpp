@@ -106,20 +106,5 @@ juce::Path CurveGeometry::curvePath() const
 
 void CurveGeometry::keepOrderWhileDragging (int draggedIndex) noexcept
 {
-    const auto pushAndPull = [this, draggedIndex] (juce::Point<float>& control, int controlIndex)
-    {
-        if (control.y < start.y && draggedIndex == controlIndex)
-            start.y = control.y;
-
-        if (control.x > end.x)
-        {
-            if (draggedIndex == controlIndex)
-                end.x = control.x;
-            else if (draggedIndex == endIndex)
-                control.x = end.x;
-        }
-    };
-
-    pushAndPull (control1, control1Index);
-    pushAndPull (control2, control2Index);
+    CurveOrder::keepInOrder (start, control1, control2, end, draggedIndex);
 }

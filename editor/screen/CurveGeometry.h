@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/state/CurveOrder.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // The maths of the speed curve as it is drawn: one cubic Bezier segment
@@ -10,10 +12,10 @@
 struct CurveGeometry
 {
     // Handle numbers, as the handles carry them.
-    static constexpr int startIndex = 0;
-    static constexpr int endIndex = 1;
-    static constexpr int control1Index = 2;
-    static constexpr int control2Index = 3;
+    static constexpr int startIndex = CurveOrder::startPoint;
+    static constexpr int endIndex = CurveOrder::endPoint;
+    static constexpr int control1Index = CurveOrder::control1Point;
+    static constexpr int control2Index = CurveOrder::control2Point;
 
     // Straight segments used to draw the shaded part of the curve.
     static constexpr int shadingSegments = 64;
@@ -49,7 +51,8 @@ struct CurveGeometry
     // above the start lifts the start to its height, one right of the end
     // pushes the end along, and a dragged end pulls any control point that
     // lies right of it. Relations between handles not being dragged stay as
-    // they are.
+    // they are. The rules are those of CurveOrder::keepInOrder, which also
+    // puts curves from stored data into this order.
     void keepOrderWhileDragging (int draggedIndex) noexcept;
 
     juce::Point<float> start, control1, control2, end;

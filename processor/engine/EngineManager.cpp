@@ -111,8 +111,11 @@ void EngineManager::update()
 
         if (transportStopped)
         {
+            // Stopping also ends a fade-back under way: the reset forgets the
+            // tail it replays, so the next play starts on the dry input.
             e.isFrozen = true;
             e.reset();
+            e.endFadeBack();
         }
         else if (transportStarted)
         {

@@ -86,6 +86,11 @@ void VarispeedEngine::prepare (float newSampleRate, int newNumChannels, int newM
     if (tailBuffer.getNumChannels() != numChannels || tailBuffer.getNumSamples() != tailCapacity)
         tailBuffer.setSize (numChannels, tailCapacity, false, false, true);
 
+    // The fade-back replays the tail ring, which is cleared here: one under
+    // way ends rather than fade the output through the silence.
+    if (! isEngaged && fadeBackRemaining > 0)
+        endFadeBack();
+
     tailBuffer.clear();
 
     if (tailIndex < 0 || tailIndex >= std::max (1, tailBuffer.getNumSamples()))
@@ -307,10 +312,14 @@ void VarispeedEngine::runFadeBack (juce::AudioBuffer<float>& buffer, int numSamp
     fadeBackRemaining = remaining - count;
 
     if (fadeBackRemaining == 0)
-    {
-        tailIndex = 0;
-        tailBuffer.clear();
-    }
+        endFadeBack();
+}
+
+void VarispeedEngine::endFadeBack() noexcept
+{
+    fadeBackRemaining = 0;
+    tailIndex = 0;
+    tailBuffer.clear();
 }
 
 namespace

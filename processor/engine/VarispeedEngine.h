@@ -23,6 +23,10 @@ public:
     // Clears the tail ring (the manager does this at switch-on).
     void clearTail() noexcept { tailBuffer.clear(); }
 
+    // Ends a fade-back under way, as if it had run out: the next block that
+    // is not engaged passes the dry input.
+    void endFadeBack() noexcept;
+
     float startPointX = 0.0f, startPointY = 0.0f;
     float control1X = 0.0f, control1Y = 0.0f;
     float control2X = 0.0f, control2Y = 0.0f;

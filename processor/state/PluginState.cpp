@@ -1,6 +1,7 @@
 // The processor's state operations: building the state tree from the live
 // state and applying a tree back to it.
 #include "../PluginProcessor.h"
+#include "CurveOrder.h"
 #include "StateTree.h"
 #include "StateValues.h"
 
@@ -45,7 +46,11 @@ void PluginProcessor::applyInternalState (const juce::ValueTree& internalState)
     {
         Model::Curve curve {};
         curveFromTree (curveTree, curve);
-        curveMailbox.push (curve);
+
+        // A hand-made or damaged curve may break the order the editor keeps,
+        // which the engine relies on (x growing from the start to the end):
+        // put in order, what plays is what the window shows.
+        curveMailbox.push (CurveOrder::inOrder (curve));
     }
 
     const auto fadeTree = internalState.getChildWithName (StateIds::fadeoutTree);

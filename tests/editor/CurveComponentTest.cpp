@@ -8,7 +8,10 @@
 #include "editor/screen/CurveComponent.h"
 #include "editor/screen/TopSection.h"
 #include "editor/widgets/SvgButton.h"
+#include "processor/state/StateTree.h"
 #include "processor/state/UndoableStateCommand.h"
+
+#include <cstring>
 
 namespace
 {
@@ -265,6 +268,74 @@ TEST_F (CurveEditorTest, DragsPushPullAndStopAtTheEdges)
         EXPECT_EQ (curveChanges (undo()), 3);
         EXPECT_FALSE (handle.isDragging);
     }
+}
+
+// A host restores a curve that the editor could not have drawn: the handles
+// show it in the order the editor keeps, and that is the curve the engine
+// plays. A curve the editor writes is in that order already, so it survives a
+// save and a restore bit for bit.
+TEST_F (CurveEditorTest, ARestoredCurveOutOfOrderIsShownAsItPlays)
+{
+    const struct
+    {
+        const char* name;
+        Model::Curve stored, shown;
+    } cases[] = {
+        { "end left of the start", { 100, 0, 66, 20, 33, 80, 0, 100 }, { 0, 0, 66, 20, 33, 80, 100, 100 } },
+        { "every relation broken", { 80, 50, 120, 10, -10, 90, 20, 100 }, { 20, 10, 80, 10, 20, 90, 80, 100 } },
+    };
+
+    auto& c = curve();
+    h->prepare (44100.0);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+
+    const auto restore = [this] (const juce::MemoryBlock& blob)
+    {
+        h->processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        ASSERT_TRUE (pumpUntil ([&] { return curve().lastStateCounter == h->processor.stateCounter.load(); }));
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        auto state = h->processor.createPluginState();
+        state.getChildWithName (StateIds::internalState).getChildWithName (StateIds::curveTree)
+            .copyPropertiesFrom (curveToTree (k.stored), nullptr);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
+        restore (blob);
+
+        block.clear();
+        h->processor.processBlock (block, midi);
+        const auto& e = *h->processor.manager->engine;
+        const Model::Curve playing { e.startPointX, e.startPointY, e.control1X, e.control1Y,
+                                     e.control2X,   e.control2Y,   e.endPointX,  e.endPointY };
+        const Model::Curve handles { px (c.startPoint->centre.x),    py (c.startPoint->centre.y),
+                                     px (c.control1Point->centre.x), py (c.control1Point->centre.y),
+                                     px (c.control2Point->centre.x), py (c.control2Point->centre.y),
+                                     px (c.endPoint->centre.x),      py (c.endPoint->centre.y) };
+
+        EXPECT_TRUE (curvesNear (playing, k.shown, 0.0f)) << "what plays";
+        EXPECT_TRUE (curvesNear (handles, k.shown)) << "what the window shows";
+    }
+
+    // Control 2 dragged right of the end pushes the end along.
+    const juce::Point<int> to (700, 300);
+    const auto pressAt = grip (*c.control2Point);
+    const auto offset = c.control2Point->getBounds().getCentre() - pressAt;
+    mouse->press (c, pressAt);
+    mouse->dragTo (c, to - offset);
+    mouse->release (c, to - offset);
+
+    const auto written = latest();
+    ASSERT_NEAR (written.endPointX, px (700.0f), 1.0e-3f);
+
+    juce::MemoryBlock saved;
+    h->processor.getStateInformation (saved);
+    restore (saved);
+    const auto restored = latest();
+    EXPECT_EQ (std::memcmp (&restored, &written, sizeof (Model::Curve)), 0);
 }
 
 // A snapshot of the curve editor alone: it paints no ground, so a shaded

@@ -10,6 +10,7 @@
 #include "support/StateChangeCounter.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/state/CurveOrder.h"
 
 #include <atomic>
 #include <chrono>
@@ -324,13 +325,17 @@ TEST_F (HostedState, RestoreIsInPlaceWhenTheCallReturns)
         const Model::Curve curve { 0.0f, coordinate(), coordinate(), coordinate(),
                                    coordinate(), coordinate(), coordinate(), coordinate() };
         const int modeValue = 1 + (round % 2);
-        const auto source = pluginBlob (curve, random.nextBool(), "Take " + juce::String (round),
-                                        random.nextBool(), modeValue);
+        const bool fade = random.nextBool();
+        const bool dirty = random.nextBool();
+        const auto name = "Take " + juce::String (round);
+        const auto source = pluginBlob (curve, fade, name, dirty, modeValue);
 
         restore (instance, hostBlobFor (source));
 
+        // The restored curve is put in the order the curve editor keeps.
+        const auto expected = stateText (pluginBlob (CurveOrder::inOrder (curve), fade, name, dirty, modeValue));
         const bool modeRight = mode->getValue() == (modeValue == 2 ? 1.0f : 0.0f);
-        const bool stateRight = savedText (instance) == stateText (source);
+        const bool stateRight = savedText (instance) == expected;
 
         if (! modeRight || ! stateRight)
             ADD_FAILURE() << "round " << round << (modeRight ? "" : ": mode not restored")

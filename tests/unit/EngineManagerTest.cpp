@@ -134,6 +134,77 @@ TEST (EngineManager, TransportStopFreezesAndRestartBeginsTheRampAgain)
     EXPECT_EQ (h.engine().positionSamples, 512);
 }
 
+// Switched off, then the transport stops before the fade-back has run out
+// (in the same block, or one block later): once the transport rolls again,
+// the output is the dry input from its first sample on.
+TEST (EngineManager, TransportStopEndsTheFadeBack)
+{
+    for (const int fadeBackBlocks : { 0, 1 })
+    {
+        SCOPED_TRACE (fadeBackBlocks);
+        ProcessorHarness h;
+        h.prepare();
+        h.setTrigger (true);
+        h.blocks (20);
+        ASSERT_EQ (h.engine().tailCount, 2048);
+
+        h.setTrigger (false);
+        for (int i = 0; i < fadeBackBlocks; ++i)
+        {
+            h.block();
+            ASSERT_FALSE (h.outputIsDry()) << "the fade-back is under way";
+        }
+
+        h.playHead.playing = false;
+        h.blocks (2);
+        EXPECT_TRUE (h.outputIsDry());
+
+        h.playHead.playing = true;
+        for (int i = 0; i < 5; ++i)
+        {
+            h.block();
+            EXPECT_TRUE (h.outputIsDry()) << "block " << i << " after the restart";
+        }
+    }
+}
+
+// A re-preparation clears the tail ring that the fade-back replays: the
+// fade-back ends there instead of fading the output through silence.
+TEST (EngineManager, PreparationDuringTheFadeBackEndsIt)
+{
+    const struct
+    {
+        const char* name;
+        double rate;
+        int blockSize;
+    } cases[] = {
+        { "the host prepares at another rate", 48000.0, 512 },
+        { "a block longer than any before", 44100.0, 1024 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness h;
+        h.prepare();
+        h.setTrigger (true);
+        h.blocks (20);
+        h.setTrigger (false);
+        h.block();
+        ASSERT_FALSE (h.outputIsDry()) << "the fade-back is under way";
+        ASSERT_GT (h.engine().fadeBackRemaining, 0);
+
+        if (c.rate != 44100.0)
+            h.prepare (c.rate, c.blockSize);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            h.block (c.blockSize);
+            EXPECT_TRUE (h.outputIsDry()) << "block " << i << " after the preparation";
+        }
+    }
+}
+
 TEST (EngineManager, ProgressIsPublishedOneBlockBehindAndClearedAtSwitchOff)
 {
     ProcessorHarness h;

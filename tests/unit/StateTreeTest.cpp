@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "processor/presets/FactoryPresets.h"
+#include "processor/state/CurveOrder.h"
 #include "processor/state/StateTree.h"
+#include "support/ProcessorHarness.h"
 
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -23,6 +29,60 @@ juce::ValueTree parse (const char* xml)
 {
     const auto element = juce::parseXML (juce::String (xml));
     return element != nullptr ? juce::ValueTree::fromXml (*element) : juce::ValueTree();
+}
+
+// A whole state holding the curve, as a preset file or a host blob carries it.
+juce::ValueTree stateWithCurve (const Model::Curve& curve)
+{
+    PluginProcessor source;
+    auto state = source.createPluginState();
+    auto internal = state.getChildWithName (StateIds::internalState);
+    internal.removeChild (internal.getChildWithName (StateIds::curveTree), nullptr);
+    internal.addChild (curveToTree (curve), 0, nullptr);
+    return state;
+}
+
+// The two ways a stored curve reaches the processor.
+void restoreAsHostState (PluginProcessor& p, const juce::ValueTree& state)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+void loadAsPreset (PluginProcessor& p, const juce::ValueTree& state)
+{
+    p.applyPluginState (state);
+}
+
+using Restore = void (*) (PluginProcessor&, const juce::ValueTree&);
+const std::pair<const char*, Restore> restorePaths[] = { { "host state", restoreAsHostState },
+                                                         { "preset", loadAsPreset } };
+
+bool bitsEqual (const Model::Curve& a, const Model::Curve& b)
+{
+    return std::memcmp (&a, &b, sizeof (Model::Curve)) == 0;
+}
+
+// The speed ratio of every block of one slow-down ramp over the processor's
+// curve, from the first block to the end of the ramp. A low rate keeps the
+// ramp to a few dozen blocks.
+std::vector<float> slowDownSpeeds (ProcessorHarness& h)
+{
+    constexpr int blockSize = 100;
+    h.prepare (1000.0, blockSize);
+    auto& e = h.engine();
+
+    std::vector<float> speeds { e.getBlockSpeed (blockSize) };
+    h.setTrigger (true);
+
+    while (e.positionSamples < e.lengthSamples && speeds.size() < 2000)
+    {
+        h.block (blockSize);
+        speeds.push_back (e.getBlockSpeed (blockSize));
+    }
+
+    return speeds;
 }
 } // namespace
 
@@ -112,16 +172,20 @@ TEST (StateTree, PartialChildrenApplyOverDefaults)
         bool dirty;
         const char* name;
     } cases[] = {
-        // Values are not clamped by the readers.
+        // Values are not clamped by the readers; the curve is put in the
+        // editor's order (a control point above the start lifts the start).
         { "<CurveTree version=\"1\" startPointX=\"-3\" startPointY=\"150\" control1X=\"1\" control1Y=\"2\" control2X=\"3\""
           " control2Y=\"4\" endPointX=\"5\" endPointY=\"6\"/>",
-          { -3, 150, 1, 2, 3, 4, 5, 6 }, true, false, "Default Preset" },
+          { -3, 2, 1, 2, 3, 4, 5, 6 }, true, false, "Default Preset" },
         // Without a version nothing is read: the curve becomes all zeros.
         { "<CurveTree startPointX=\"10\" startPointY=\"10\"/>", {}, true, false, "Default Preset" },
-        // Reading stops at the first missing value; the rest stay zero.
+        // Reading stops at the first missing value; the rest stay zero. The
+        // curve (1, 2) (3, 4) (0, 0) (0, 0) is then put in order: the end
+        // trades x with the start, control 1 is pulled back to the end, and
+        // control 2 lifts the start.
         { "<CurveTree version=\"0\" startPointX=\"1\" startPointY=\"2\" control1X=\"3\" control1Y=\"4\""
           " control2Y=\"6\" endPointX=\"7\" endPointY=\"8\"/>",
-          { 1, 2, 3, 4, 0, 0, 0, 0 }, true, false, "Default Preset" },
+          { 0, 0, 1, 4, 0, 0, 1, 0 }, true, false, "Default Preset" },
         { "<PresetTree version=\"7\" presetName=\"Named\"/>", Model::defaultCurve(), true, false, "Unnamed Preset" },
         { "<PresetTree version=\"1\" isPresetDirty=\"1\"/>", Model::defaultCurve(), true, true, "Unnamed Preset" },
         { "<PresetTree version=\"1\" isPresetDirty=\"0\" presetName=\"\"/>", Model::defaultCurve(), true, false, "" },
@@ -212,4 +276,84 @@ TEST (StateTree, CurveNumbersBeyondFloatKeepTheirSign)
     EXPECT_EQ (again.startPointX, largest);
     EXPECT_EQ (again.startPointY, -largest);
     EXPECT_EQ (again.endPointY, largest);
+}
+
+// Curves that the editor cannot draw, as a hand-made or damaged file may hold
+// them: the engine would misread them (it finds its way along x from the
+// start to the end), so what plays would jump about and differ from what the
+// window shows. Restored, each is put in the order the editor keeps, and a
+// ramp over it slows down steadily to the end point's speed.
+TEST (StateTree, StoredCurvesOutOfOrderAreRestoredInTheEditorsOrder)
+{
+    const struct
+    {
+        const char* name;
+        Model::Curve stored, restored;
+    } cases[] = {
+        { "end left of the start", { 100, 0, 66, 20, 33, 80, 0, 100 }, { 0, 0, 66, 20, 33, 80, 100, 100 } },
+        { "control 2 right of the end", { 0, 0, 33, 20, 95, 80, 50, 100 }, { 0, 0, 33, 20, 50, 80, 50, 100 } },
+        { "control 1 above the start", { 0, 40, 33, 10, 66, 80, 100, 100 }, { 0, 10, 33, 10, 66, 80, 100, 100 } },
+        { "control 1 left of the start", { 30, 0, 5, 60, 60, 70, 90, 100 }, { 30, 0, 30, 60, 60, 70, 90, 100 } },
+        { "every relation broken", { 80, 50, 120, 10, -10, 90, 20, 100 }, { 20, 10, 80, 10, 20, 90, 80, 100 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& [path, restore] : restorePaths)
+        {
+            SCOPED_TRACE (juce::String (c.name) + " through the " + path);
+            ProcessorHarness h;
+            restore (h.processor, stateWithCurve (c.stored));
+            EXPECT_TRUE (bitsEqual (h.processor.curveMailbox.takeLatest(), c.restored));
+
+            const auto speeds = slowDownSpeeds (h);
+            ASSERT_GT (speeds.size(), 10u);
+
+            size_t faster = 0; // the first block that plays faster than the one before
+
+            for (size_t i = 1; i < speeds.size() && faster == 0; ++i)
+                faster = speeds[i] < speeds[i - 1] - 1.0e-4f ? i : 0;
+
+            EXPECT_EQ (faster, 0u) << "ratio " << speeds[faster - 1] << " then " << speeds[faster];
+
+            EXPECT_NEAR (speeds.back(), 8.0f, 1.0e-3f) << "the ramp ends at the end point's speed";
+        }
+    }
+
+    // Put in order once, a curve stays as it is.
+    for (const auto& c : cases)
+        EXPECT_TRUE (bitsEqual (CurveOrder::inOrder (c.restored), c.restored)) << c.name;
+}
+
+// Curves in the editor's order, as the editor and the factory presets write
+// them, come back bit for bit, even where a relation holds only just or a
+// value lies outside 0..100.
+TEST (StateTree, StoredCurvesInOrderAreRestoredBitForBit)
+{
+    std::vector<Model::Curve> curves {
+        Model::defaultCurve(),
+        { 0.0f, 1.0e-7f, std::nextafter (33.0f, 100.0f), 20.1f, 200.0f / 3.0f, 79.99999f, std::nextafter (100.0f, 0.0f), 100.0f },
+        { 0, 30, 0, 30, 100, 30, 100, 100 },     // controls on the start's height and at both ends' x
+        { 40, 0, 40, 0, 40, 0, 40, 0 },          // all points in one
+        { -0.0f, -0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { -3, -5, 1, 2, 3, 4, 150, 6 },          // outside 0..100, but in order
+    };
+
+    for (const auto& preset : getFactoryPresets())
+    {
+        Model::Curve curve {};
+        curveFromTree (preset.state.getChildWithName (StateIds::internalState).getChildWithName (StateIds::curveTree), curve);
+        curves.push_back (curve);
+    }
+
+    for (size_t i = 0; i < curves.size(); ++i)
+    {
+        for (const auto& [path, restore] : restorePaths)
+        {
+            SCOPED_TRACE (juce::String ("curve ") + juce::String ((int) i) + " through the " + path);
+            PluginProcessor p;
+            restore (p, stateWithCurve (curves[i]));
+            EXPECT_TRUE (bitsEqual (p.curveMailbox.takeLatest(), curves[i]));
+        }
+    }
 }
