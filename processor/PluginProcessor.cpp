@@ -17,8 +17,9 @@ PluginProcessor::PluginProcessor()
 PluginProcessor::~PluginProcessor()
 {
     {
-        const std::lock_guard<std::mutex> guard (lifetime->mutex);
+        std::unique_lock<std::mutex> guard (lifetime->mutex);
         lifetime->alive = false;
+        lifetime->finished.wait (guard, [this] { return lifetime->running == 0; });
     }
 
     stopTimer();
@@ -191,6 +192,15 @@ void PluginProcessor::timerCallback()
     lastBpm = hostBpm.load();
     pollHostBpm();
     isStartingUp = false;
+}
+
+void PluginProcessor::notifyHostOfMode()
+{
+    if (modeParameter != nullptr)
+    {
+        auto& parameter = static_cast<juce::AudioProcessorParameter&> (*modeParameter);
+        parameter.sendValueChangedMessageToListeners (parameter.getValue());
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

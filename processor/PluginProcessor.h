@@ -8,6 +8,7 @@
 #include "state/SettingsManager.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -58,6 +59,10 @@ public:
     // otherwise posted there (the state itself is already in place).
     void notifyHostOfStateChange();
 
+    // Tells the host the mode parameter's value, once written under the
+    // state lock.
+    void notifyHostOfMode();
+
     // Diagnostics.
     juce::String getWrapperTypeName() const;
     juce::String buildDebugInfo();
@@ -91,18 +96,29 @@ public:
     // one of the host's threads and an edit on the message thread never mix,
     // and a save always sees one whole state. Held only for the time of the
     // write or read itself; the audio thread never takes it. Re-entrant.
+    // Nothing of the host's is called while it is held (no notification, no
+    // look at the play head): a host may answer a notification only once a
+    // save on another of its threads is done, and that save waits for this
+    // lock.
     juce::CriticalSection stateLock;
 
 private:
+    // Writes the state; the caller holds stateLock.
     bool applyPluginStateLocked (const juce::ValueTree& state);
+    // What follows an applied state, once stateLock is released: the tempo
+    // poll, the count and the host's display update.
+    void finishStateChange();
 
     // Host notifications posted to the message thread hold one of these and
     // run only while the processor still exists; the destructor waits for one
-    // that has already started.
+    // that has already started. The mutex guards the two fields only: it is
+    // never held while the host is called.
     struct Lifetime
     {
         std::mutex mutex;
+        std::condition_variable finished;
         bool alive = true;
+        int running = 0;
     };
 
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();

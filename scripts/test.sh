@@ -20,6 +20,12 @@ cmake --build "$build_dir" -j "$jobs"
 
 FUZZ_SEED="${FUZZ_SEED:-1}" JOBS="$jobs" "$here/scripts/fuzz.sh"
 
+# Every test runs in a process of its own, and each is a client of the X
+# server while it runs. By default the server resets whenever its last client
+# leaves, and a process that connects during such a reset loses its
+# connection: it finds no display, or dies of SIGPIPE writing its connection
+# setup into the closed socket. -noreset keeps the server as it is between
+# processes.
 cd "$build_dir"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
     ctest --output-on-failure --timeout 900 -j "$jobs" "$@"

@@ -85,8 +85,6 @@ bool PluginProcessor::applyPluginStateLocked (const juce::ValueTree& state)
         return false;
 
     applyInternalState (internalState);
-    pollHostBpm();
-    ++stateCounter;
     return true;
 }
 
@@ -99,8 +97,17 @@ void PluginProcessor::applyPluginState (const juce::ValueTree& state)
         applied = applyPluginStateLocked (state);
     }
 
+    // The host's play head and the host itself are reached only once the
+    // lock is free.
     if (applied)
-        notifyHostOfStateChange();
+        finishStateChange();
+}
+
+void PluginProcessor::finishStateChange()
+{
+    pollHostBpm();
+    ++stateCounter;
+    notifyHostOfStateChange();
 }
 
 void PluginProcessor::notifyHostOfStateChange()
@@ -117,10 +124,23 @@ void PluginProcessor::notifyHostOfStateChange()
 
     juce::MessageManager::callAsync ([this, details, guard = lifetime]
     {
-        const std::lock_guard<std::mutex> lock (guard->mutex);
+        {
+            const std::lock_guard<std::mutex> lock (guard->mutex);
 
-        if (guard->alive)
-            updateHostDisplay (details);
+            if (! guard->alive)
+                return;
+
+            ++guard->running;
+        }
+
+        updateHostDisplay (details);
+
+        {
+            const std::lock_guard<std::mutex> lock (guard->mutex);
+            --guard->running;
+        }
+
+        guard->finished.notify_all();
     });
 }
 
@@ -134,6 +154,7 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement* xml)
     if (! state.isValid())
         return;
 
+    bool modeWritten = false;
     bool applied = false;
 
     {
@@ -149,12 +170,17 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement* xml)
             && modeParameter != nullptr)
         {
             const int mode = StateValues::toInt (parameterState.getProperty (StateIds::stalloutMode));
-            modeParameter->setValueNotifyingHost (modeParameter->convertTo0to1 ((float) mode));
+            static_cast<juce::AudioProcessorParameter&> (*modeParameter).setValue (modeParameter->convertTo0to1 ((float) mode));
+            modeWritten = true;
         }
 
         applied = applyPluginStateLocked (state);
     }
 
+    // The whole state is in place; now the host hears of it.
+    if (modeWritten)
+        notifyHostOfMode();
+
     if (applied)
-        notifyHostOfStateChange();
+        finishStateChange();
 }

@@ -128,12 +128,22 @@ juce::ValueTree createStalloutModeTree (juce::AudioParameterInt* modeParameter)
     return tree;
 }
 
-bool applyStalloutModeTree (const juce::ValueTree& tree, juce::AudioParameterInt* modeParameter)
+bool writeStalloutModeTree (const juce::ValueTree& tree, juce::AudioParameterInt* modeParameter)
 {
     if (! passesGate (tree, StateIds::stalloutModeTree) || modeParameter == nullptr)
         return false;
 
     const int mode = StateValues::toInt (tree.getProperty (StateIds::stalloutMode));
-    modeParameter->setValueNotifyingHost (modeParameter->convertTo0to1 ((float) mode));
+    static_cast<juce::AudioProcessorParameter&> (*modeParameter).setValue (modeParameter->convertTo0to1 ((float) mode));
+    return true;
+}
+
+bool applyStalloutModeTree (const juce::ValueTree& tree, juce::AudioParameterInt* modeParameter)
+{
+    if (! writeStalloutModeTree (tree, modeParameter))
+        return false;
+
+    auto& parameter = static_cast<juce::AudioProcessorParameter&> (*modeParameter);
+    parameter.sendValueChangedMessageToListeners (parameter.getValue());
     return true;
 }

@@ -52,3 +52,7 @@ juce::ValueTree createParameterState();
 
 juce::ValueTree createStalloutModeTree (juce::AudioParameterInt* modeParameter);
 bool applyStalloutModeTree (const juce::ValueTree& tree, juce::AudioParameterInt* modeParameter);
+
+// Sets the mode parameter from the tree as applyStalloutModeTree does, but
+// leaves telling the host to the caller, who may hold the state lock now.
+bool writeStalloutModeTree (const juce::ValueTree& tree, juce::AudioParameterInt* modeParameter);

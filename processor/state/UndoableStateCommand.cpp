@@ -89,8 +89,15 @@ std::unique_ptr<juce::UndoableAction> makeStalloutModeAction (PluginProcessor& p
 
     auto apply = [&processor] (const juce::ValueTree& tree)
     {
-        const juce::ScopedLock writers (processor.stateLock);
-        applyStalloutModeTree (tree, processor.modeParameter);
+        bool written = false;
+
+        {
+            const juce::ScopedLock writers (processor.stateLock);
+            written = writeStalloutModeTree (tree, processor.modeParameter);
+        }
+
+        if (written)
+            processor.notifyHostOfMode();
     };
 
     return std::make_unique<SimpleAction> ([apply, newTree] { apply (newTree); },

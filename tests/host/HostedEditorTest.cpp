@@ -12,9 +12,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -379,6 +387,215 @@ TEST_F (HostedCurveEdit, TheCurveDrawnInTheWindowIsTheCurveTheAudioFollows)
     EXPECT_GT (before.getMagnitude (endOfShortRamp + blockSize, tail), 0.1f);
 
     // The window closes the way a host closes it, while shown.
+    editor.reset();
+    pump (50);
+    xtestpointer::moveTo (0, 0);
+}
+
+//==============================================================================
+// Where a component of the given name sits in the plug-in's window, from the
+// same window code built into this process.
+juce::Point<int> centreOfComponentNamed (const juce::String& name)
+{
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditor());
+
+    std::function<juce::Component* (juce::Component&)> find = [&] (juce::Component& parent) -> juce::Component*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getName() == name)
+                return child;
+
+            if (auto* found = find (*child))
+                return found;
+        }
+
+        return nullptr;
+    };
+
+    const auto* component = find (*window);
+
+    if (component == nullptr)
+    {
+        ADD_FAILURE() << "the window holds no component named " << name;
+        return {};
+    }
+
+    return window->getLocalPoint (component, component->getLocalBounds().getCentre());
+}
+
+// The plug-in's own state blob, asked for the way a host's worker thread
+// asks: straight from the plug-in's component, without JUCE's host, which
+// would first lock its message thread.
+class BlobStream : public Steinberg::IBStream
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API read (void*, Steinberg::int32, Steinberg::int32* numRead) override
+    {
+        if (numRead != nullptr)
+            *numRead = 0;
+        return Steinberg::kResultFalse;
+    }
+
+    Steinberg::tresult PLUGIN_API write (void* data, Steinberg::int32 numBytes, Steinberg::int32* numWritten) override
+    {
+        if (data == nullptr || numBytes < 0)
+            return Steinberg::kInvalidArgument;
+
+        bytes.append (data, (size_t) numBytes);
+
+        if (numWritten != nullptr)
+            *numWritten = numBytes;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64, Steinberg::int32, Steinberg::int64*) override { return Steinberg::kResultFalse; }
+
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* position) override
+    {
+        if (position != nullptr)
+            *position = (Steinberg::int64) bytes.getSize();
+        return Steinberg::kResultOk;
+    }
+
+    juce::MemoryBlock bytes;
+};
+
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
+// The mode the plug-in's component saves now, as its text, or "none".
+juce::String modeSavedBy (Steinberg::Vst::IComponent& component)
+{
+    BlobStream stream;
+
+    if (component.getState (&stream) != Steinberg::kResultOk)
+        return "none";
+
+    const auto xml = juce::parseXML (stateText (stream.bytes));
+    const auto* parameters = xml != nullptr ? xml->getChildByName ("ParameterState") : nullptr;
+    return parameters != nullptr ? parameters->getStringAttribute ("stalloutMode", "none") : "none";
+}
+
+// A host that takes a change of the hosted mode parameter only once a save
+// of the plug-in on a worker thread of its own is done: as a host does whose
+// answer waits for a lock that its worker holds while it saves the project.
+// The wait is bounded; one that runs out counts as a stall, and the save is
+// left to finish later.
+class SaveBeforeAnswering : public juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit SaveBeforeAnswering (Steinberg::Vst::IComponent& c) : component (c) {}
+
+    ~SaveBeforeAnswering() override
+    {
+        for (auto& save : late)
+            save.wait();
+    }
+
+    void parameterValueChanged (int, float) override
+    {
+        auto save = std::async (std::launch::async, [this] { return modeSavedBy (component); });
+        const bool finished = save.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (finished)
+            modes.push_back (save.get());
+        else
+            late.push_back (std::move (save));
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    int answers()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return (int) (modes.size() + late.size());
+    }
+
+    int stalls()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return (int) late.size();
+    }
+
+    // The mode each finished save holds.
+    std::vector<juce::String> savedModes()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return modes;
+    }
+
+private:
+    Steinberg::Vst::IComponent& component;
+    std::mutex mutex;
+    std::vector<juce::String> modes;
+    std::vector<std::future<juce::String>> late;
+};
+
+// The mode clicked in the window reaches the host while the plug-in holds no
+// lock of its own, so a host that saves before it answers is answered, and
+// its save already holds the new mode.
+TEST_F (HostedEditor, AModeClickReachesAHostThatSavesBeforeItAnswers)
+{
+    ASSERT_TRUE (xtestpointer::isAvailable()) << "the X server lacks the XTest extension";
+
+    auto* mode = findParameter (*plugin, "Stall Out Mode");
+    ASSERT_NE (mode, nullptr);
+    ASSERT_EQ (mode->getValue(), 0.0f);
+
+    const auto modeButton = centreOfComponentNamed ("ModeStalloutButton");
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    // In the screen's bottom-right corner, clear of the windows that other
+    // host tests running at the same time open at the top left.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    editor->setTopLeftPosition (juce::jmax (0, screen.getRight() - editor->getWidth() - 20),
+                                juce::jmax (0, screen.getBottom() - editor->getHeight() - 20));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (1500); // past the plug-in's start-up second: the main screen shows
+    ASSERT_EQ (editor->getWidth(), 742);
+
+    auto* component = componentOf (*plugin);
+    ASSERT_NE (component, nullptr);
+    SaveBeforeAnswering host (*component);
+    mode->addListener (&host);
+
+    const auto at = editor->getScreenPosition() + modeButton;
+    xtestpointer::moveTo (at.x, at.y);
+    pump (40);
+    xtestpointer::pressLeftButton();
+    pump (40);
+    xtestpointer::releaseLeftButton();
+
+    EXPECT_TRUE (runMessagesUntil ([&] { return host.answers() > 0; }, 15000)) << "the click never reached the host";
+    EXPECT_EQ (host.stalls(), 0);
+    EXPECT_EQ (host.savedModes(), std::vector<juce::String> ((size_t) host.answers(), "2"));
+    EXPECT_EQ (mode->getValue(), 1.0f);
+
+    mode->removeListener (&host);
     editor.reset();
     pump (50);
     xtestpointer::moveTo (0, 0);

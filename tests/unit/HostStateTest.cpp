@@ -3,12 +3,20 @@
 #include "processor/PluginProcessor.h"
 #include "processor/state/StateTree.h"
 #include "processor/state/UndoableStateCommand.h"
+#include "support/MessageLoop.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateChangeCounter.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -373,4 +381,232 @@ TEST_F (StateRace, RestoreAgainstUndoableEdits)
     // Once the edits stop, a restore gives the restored state in full.
     harness.processor.setStateInformation (b.blob.getData(), (int) b.blob.getSize());
     EXPECT_EQ (textOf (save (harness.processor)), b.text);
+}
+
+namespace
+{
+// A host that answers everything the plug-in tells it (parameter changes,
+// display updates) and every look at its play head only once a save of the
+// plug-in, running on another of its threads, has finished: as a host does
+// that takes a lock of its own to answer while a worker thread of its holds
+// it to save the project. The waits are bounded; one that runs out counts as
+// a stall and the save is left to finish later.
+class SavingHost : public juce::AudioProcessorListener,
+                   public juce::AudioProcessorParameter::Listener,
+                   public juce::AudioPlayHead
+{
+public:
+    explicit SavingHost (PluginProcessor& p) : processor (p)
+    {
+        processor.addListener (this);
+        processor.modeParameter->addListener (this);
+        processor.setPlayHead (this);
+    }
+
+    ~SavingHost() override
+    {
+        processor.setPlayHead (nullptr);
+        processor.modeParameter->removeListener (this);
+        processor.removeListener (this);
+
+        for (auto& save : saves)
+            save.wait();
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { answer(); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { answer(); }
+    void parameterValueChanged (int, float) override { answer(); }
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        const_cast<SavingHost*> (this)->answer();
+        return {};
+    }
+
+    // The modes the saves made during the answers hold, in order; 0 for a
+    // save that did not finish in time.
+    std::vector<int> savedModes()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return modes;
+    }
+
+    int stalls()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return std::count (modes.begin(), modes.end(), 0);
+    }
+
+    void forget()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        modes.clear();
+    }
+
+private:
+    void answer()
+    {
+        auto save = std::async (std::launch::async, [this]
+        {
+            juce::MemoryBlock blob;
+            processor.getStateInformation (blob);
+            return blob;
+        });
+
+        // After a first stall the answers no longer wait, so a broken
+        // processor costs one bound, not one for every notification.
+        const bool finished = ! hasStalled.load() && save.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+        hasStalled = hasStalled.load() || ! finished;
+        int mode = 0;
+
+        if (finished)
+        {
+            const auto blob = save.get();
+            if (const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
+                if (const auto* parameters = xml->getChildByName ("ParameterState"))
+                    mode = parameters->getIntAttribute ("stalloutMode", -1);
+        }
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        modes.push_back (mode);
+
+        if (! finished)
+            saves.push_back (std::move (save));
+    }
+
+    PluginProcessor& processor;
+    std::mutex mutex;
+    std::vector<int> modes;
+    std::vector<std::future<juce::MemoryBlock>> saves;
+    std::atomic<bool> hasStalled { false };
+};
+
+juce::MemoryBlock blobWithMode (int mode)
+{
+    PluginProcessor p;
+    editState (p);
+    p.modeParameter->setValueNotifyingHost (mode == 2 ? 1.0f : 0.0f);
+    return save (p);
+}
+} // namespace
+
+// The processor tells the host nothing, and looks at nothing of the host's,
+// while it holds its state lock: a host that answers only once a save on
+// another thread is done is answered, and every save made meanwhile already
+// holds the new state.
+TEST (HostState, HostIsToldOfChangesOnlyOnceTheStateIsWrittenAndUnlocked)
+{
+    PluginProcessor p;
+    juce::UndoManager undo;
+    const auto restoreMode2 = blobWithMode (2);
+    const auto restoreMode1 = blobWithMode (1);
+
+    const auto editMode = [&] (int mode)
+    {
+        auto tree = createStalloutModeTree (p.modeParameter);
+        tree.setProperty (StateIds::stalloutMode, mode, nullptr);
+        undo.beginNewTransaction();
+        undo.perform (UndoableStateCommand::makeStalloutModeAction (p, tree).release());
+    };
+
+    const auto restoreFromAHostThread = [&] (const juce::MemoryBlock& blob)
+    {
+        std::thread host ([&] { p.setStateInformation (blob.getData(), (int) blob.getSize()); });
+        host.join();
+    };
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+        int mode;
+        size_t answers; // parameter changes, display updates and play-head looks
+    } cases[] = {
+        { "a mode edit", [&] { editMode (2); }, 2, 2 },
+        { "its undo", [&] { undo.undo(); }, 1, 2 },
+        { "its redo", [&] { undo.redo(); }, 2, 2 },
+        { "a restore on the message thread", [&] { p.setStateInformation (restoreMode1.getData(), (int) restoreMode1.getSize()); }, 1, 4 },
+        { "a restore from a host thread", [&] { restoreFromAHostThread (restoreMode2); }, 2, 4 },
+    };
+
+    // Past the start-up second, whose timer looks at the play head too.
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! p.isStartingUp.load(); }, 10000));
+    SavingHost host (p);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        host.forget();
+        c.make();
+
+        // A restore from a host thread has the display update posted here.
+        EXPECT_TRUE (runMessagesUntil ([&] { return host.savedModes().size() >= c.answers; }, 10000));
+        EXPECT_EQ (host.stalls(), 0);
+        EXPECT_EQ (host.savedModes(), std::vector<int> (c.answers, c.mode));
+        EXPECT_EQ (p.modeParameter->get(), c.mode);
+    }
+}
+
+// A host may run its message loop while it takes a notification (a modal
+// dialog, a progress window). Display updates posted by two restores from a
+// host thread then arrive one inside the other: the second must reach the
+// host too instead of blocking the message thread for good. The message
+// thread cannot time itself out, so a watchdog ends a stuck process.
+TEST (HostState, DisplayUpdatesReachAHostThatRunsItsMessageLoopWhileTold)
+{
+    struct LoopingHost : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override
+        {
+            if (++updates == 1)
+                runMessagesUntil ([this] { return updates.load() >= 2; }, 5000);
+        }
+
+        std::atomic<int> updates { 0 };
+    };
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+
+    std::thread watchdog ([&]
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+
+        if (! finished.wait_for (lock, std::chrono::seconds (30), [&] { return done; }))
+        {
+            std::fputs ("the message thread is stuck in a display update\n", stderr);
+            std::_Exit (1);
+        }
+    });
+
+    PluginProcessor source;
+    editState (source);
+    const auto blob = save (source);
+
+    PluginProcessor p;
+    LoopingHost host;
+    p.addListener (&host);
+
+    std::thread restorer ([&]
+    {
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+    });
+    restorer.join();
+
+    EXPECT_TRUE (runMessagesUntil ([&] { return host.updates.load() >= 2; }, 10000));
+    EXPECT_EQ (host.updates.load(), 2);
+    p.removeListener (&host);
+
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        done = true;
+    }
+
+    finished.notify_all();
+    watchdog.join();
 }
