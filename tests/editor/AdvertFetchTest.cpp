@@ -104,6 +104,8 @@ TEST_F (AdvertFetchTest, RefusedAnswersStoreNothingAndFetchNoPicture)
         Response::text ("5"),
         Response::text ("{\"ad_copy\": "), // cut short
         Response::text (advertJson (server.url ("/picture.png")), 404),
+        Response::text (advertJson (server.url ("/picture.png"))
+                        .paddedRight (' ', (int) WebRequest::maxTextBytes + 1)), // a valid advert, but too long
     };
 
     for (const auto& answer : answers)
