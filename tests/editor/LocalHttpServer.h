@@ -72,6 +72,7 @@ public:
     ~LocalHttpServer();
 
     bool isListening() const { return port > 0; }
+    int getPort() const { return port; }
 
     // "http://127.0.0.1:<port><path>"
     juce::String url (const juce::String& path) const;
