@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../editor/advert/FetchWorker.h"
 #include "CurveMailbox.h"
 #include "engine/EngineManager.h"
 #include "state/Model.h"
@@ -122,6 +123,10 @@ private:
     };
 
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
+
+    // The last instance to go waits for the advert workers that outlived
+    // their window, so that none runs once the host may unload the module.
+    FetchWorker::InstanceGuard fetchWorkerGuard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -8,12 +8,51 @@
 namespace
 {
 constexpr int readChunkBytes = 8192;
+constexpr int imageChunkBytes = 65536;
 constexpr int initialBodyBytes = 256;
 
 bool shouldStopReading()
 {
     auto* thread = juce::Thread::getCurrentThread();
     return thread == nullptr || ! thread->isThreadRunning() || thread->threadShouldExit();
+}
+
+bool announcesMoreThan (juce::WebInputStream& web, juce::int64 limit)
+{
+    return web.getTotalLength() > limit; // -1 when the answer announces no length
+}
+
+// Reads the body into `out` until the stream ends, a read gives nothing,
+// the stream fails or `shouldStop` holds. It never asks for more than one
+// byte past `limit`, and returns false as soon as `out` holds more than
+// `limit` bytes.
+template <typename ShouldStop>
+bool readBodyWithin (juce::WebInputStream& web, juce::MemoryOutputStream& out, juce::int64 limit,
+                     int chunkBytes, ShouldStop&& shouldStop)
+{
+    if (web.isExhausted())
+        return true;
+
+    juce::HeapBlock<char> buffer (chunkBytes);
+
+    while (! web.isError() && ! shouldStop())
+    {
+        const auto room = limit + 1 - (juce::int64) out.getDataSize();
+        const auto bytesRead = web.read (buffer.get(), (int) juce::jmin ((juce::int64) chunkBytes, room));
+
+        if (bytesRead < 1)
+            break;
+
+        out.write (buffer.get(), (size_t) bytesRead);
+
+        if ((juce::int64) out.getDataSize() > limit)
+            return false;
+
+        if (web.isExhausted())
+            break;
+    }
+
+    return true;
 }
 } // namespace
 
@@ -36,6 +75,12 @@ void WebRequest::cancel()
 
     if (stream != nullptr)
         stream->cancel();
+}
+
+void WebRequest::closeStream()
+{
+    const juce::ScopedLock sl (lock);
+    stream.reset();
 }
 
 juce::WebInputStream* WebRequest::openStream (const juce::URL& url, bool parametersInBody)
@@ -69,22 +114,12 @@ juce::String WebRequest::performRequest (const juce::URL& url, const Parameters&
         return {};
 
     juce::MemoryOutputStream body (initialBodyBytes);
-    juce::HeapBlock<char> buffer (readChunkBytes);
 
-    if (! web->isExhausted())
+    if (announcesMoreThan (*web, maxTextBytes)
+        || ! readBodyWithin (*web, body, maxTextBytes, readChunkBytes, shouldStopReading))
     {
-        while (! web->isError() && ! shouldStopReading())
-        {
-            const auto bytesRead = web->read (buffer.get(), readChunkBytes);
-
-            if (bytesRead < 1)
-                break;
-
-            body.write (buffer.get(), (size_t) bytesRead);
-
-            if (web->isExhausted())
-                break;
-        }
+        closeStream();
+        return {};
     }
 
     if (shouldStopReading() || web->isError())
@@ -107,14 +142,21 @@ juce::Image WebRequest::downloadImage (const juce::URL& url)
         if (status != 200)
             throw std::runtime_error ("HTTP Request failed with status code: " + std::to_string (status));
 
-        juce::MemoryBlock data;
+        juce::MemoryOutputStream data;
+
+        if (announcesMoreThan (*web, maxImageBytes)
+            || ! readBodyWithin (*web, data, maxImageBytes, imageChunkBytes, [] { return false; }))
+        {
+            closeStream();
+            throw std::runtime_error ("Picture larger than allowed.");
+        }
 
         // A cancelled or broken transfer leaves the stream in error: its bytes
         // are at best a truncated picture.
-        if (web->readIntoMemoryBlock (data) == 0 || web->isError())
+        if (data.getDataSize() == 0 || web->isError())
             throw std::runtime_error ("Failed to read data from stream.");
 
-        auto picture = ImageDecoder::decode (data.getData(), data.getSize());
+        auto picture = ImageDecoder::decode (data.getData(), data.getDataSize());
 
         if (! picture.isValid())
             throw std::runtime_error ("Failed to load image from data.");

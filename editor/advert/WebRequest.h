@@ -13,10 +13,20 @@
 // keeps the stream of its latest request so that its owner can cancel a
 // request that is still connecting or reading. Failures come back only as an
 // empty text or a null image.
+//
+// Answers are bounded: a text answer larger than maxTextBytes and a picture
+// larger than maxImageBytes fail. One that announces a larger length is
+// refused before its body is read; one that does not is read only until it
+// passes the limit. Either way its connection is closed at once.
 class WebRequest
 {
 public:
     using Parameters = std::vector<std::pair<juce::String, juce::String>>;
+
+    // The advert's JSON answer is a few hundred bytes; its picture is at most
+    // a few hundred kilobytes.
+    static constexpr juce::int64 maxTextBytes = 64 * 1024;
+    static constexpr juce::int64 maxImageBytes = 4 * 1024 * 1024;
 
     // The method text that sends the parameters form-encoded in the request
     // body; any other text appends them to the address as a query.
@@ -42,6 +52,9 @@ private:
     // Creates the stream of a new request in place of the previous one;
     // nullptr once the request has been cancelled.
     juce::WebInputStream* openStream (const juce::URL& url, bool parametersInBody);
+
+    // Closes the connection of a request whose answer is refused.
+    void closeStream();
 
     juce::CriticalSection lock;
     std::unique_ptr<juce::WebInputStream> stream;

@@ -4,11 +4,12 @@
 #include <memory>
 
 // Parsing of XML that comes from outside the program (host state, preset
-// files). The framework's XML reader trusts its text to end cleanly: it reads
-// past the end of its input when that input is not valid UTF-8 (a multi-byte
-// lead byte swallows the terminator) or when it stops inside a hexadecimal
-// character reference ("&#x4" at the very end). Text like that can never be
-// a well-formed document, so it is refused before it reaches the reader.
+// files, the settings file). The framework's XML reader trusts its text to
+// end cleanly: it reads past the end of its input when that input is not
+// valid UTF-8 (a multi-byte lead byte swallows the terminator) or when it
+// stops inside a hexadecimal character reference ("&#x4" at the very end).
+// Text like that can never be a well-formed document, so it is refused
+// before it reaches the reader.
 // So is text that would make the reader loop for ever (a processing
 // instruction other than the leading declaration) or recurse without bound
 // (more markup than any state document holds), text that is not strictly

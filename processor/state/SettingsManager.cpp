@@ -3,6 +3,7 @@
 #include "../FixedText.h"
 #include "../PluginProcessor.h"
 #include "../../platform/Platform.h"
+#include "SafeXml.h"
 
 #include <exception>
 
@@ -11,13 +12,63 @@ namespace
 constexpr FixedText filenameSuffix { "settings" };
 constexpr FixedText folderName { "Murravine DSP" };
 constexpr FixedText osxLibrarySubFolder { "Application Support" };
+
+// The layout of the framework's XML properties files.
+constexpr const char* fileTag = "PROPERTIES";
+constexpr const char* valueTag = "VALUE";
+constexpr const char* nameAttribute = "name";
+constexpr const char* valueAttribute = "val";
+
+juce::File settingsFile()
+{
+    return SettingsManager::fileOptions().getDefaultFile();
+}
+
+bool holdsOnlyWhiteSpace (const juce::MemoryBlock& bytes)
+{
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        if (! juce::CharacterFunctions::isWhitespace ((char) bytes[i]))
+            return false;
+
+    return true;
+}
+
+// Written as the framework writes a properties file, except that every value
+// is an attribute: the framework would store a value that reads as XML as an
+// element, parsing it with its own reader, which a damaged value can hang.
+bool writeValues (const juce::File& file, const juce::StringPairArray& values)
+{
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    juce::XmlElement document (fileTag);
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* element = document.createNewChildElement (valueTag);
+        element->setAttribute (nameAttribute, values.getAllKeys()[i]);
+        element->setAttribute (valueAttribute, values.getAllValues()[i]);
+    }
+
+    return document.writeTo (file, {});
+}
+
+// Moves an unusable settings file out of the way, keeping its content.
+bool moveAside (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    return file.moveFileTo (file.getSiblingFile (file.getFileName() + ".damaged").getNonexistentSibling());
+}
 } // namespace
 
 SettingsManager::SettingsManager()
 {
-    if (auto file = openPropertiesFile())
-        if (! platform::fileExists (file->getFile().getFullPathName()))
-            file->save();
+    const auto file = settingsFile();
+
+    if (! platform::fileExists (file.getFullPathName()))
+        (void) writeValues (file, {});
 }
 
 SettingsManager::~SettingsManager() = default;
@@ -38,28 +89,60 @@ juce::PropertiesFile::Options SettingsManager::fileOptions()
     return options;
 }
 
-std::unique_ptr<juce::PropertiesFile> SettingsManager::openPropertiesFile()
+SettingsManager::Contents SettingsManager::readSettingsFile()
 {
-    try
+    Contents contents;
+    const auto file = settingsFile();
+
+    if (! platform::fileExists (file.getFullPathName()))
+        return contents;
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
     {
-        return std::make_unique<juce::PropertiesFile> (fileOptions());
+        contents.state = Contents::State::unusable;
+        return contents;
     }
-    catch (const std::exception&)
+
+    if (holdsOnlyWhiteSpace (bytes))
+        return contents;
+
+    const auto document = SafeXml::parseData (bytes.getData(), bytes.getSize());
+
+    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (fileTag))
     {
-        return nullptr;
+        contents.state = Contents::State::unusable;
+        return contents;
     }
+
+    // As the framework reads them: a value held as an element is that
+    // element's text.
+    for (const auto* element : document->getChildIterator())
+    {
+        if (! element->getTagName().equalsIgnoreCase (valueTag))
+            continue;
+
+        const auto name = element->getStringAttribute (nameAttribute);
+
+        if (name.isEmpty())
+            continue;
+
+        const auto* child = element->getFirstChildElement();
+        contents.values.set (name, child != nullptr
+                                       ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                       : element->getStringAttribute (valueAttribute));
+    }
+
+    contents.state = Contents::State::read;
+    return contents;
 }
 
 juce::String SettingsManager::getValue (const juce::String& key)
 {
     try
     {
-        auto file = openPropertiesFile();
-
-        if (file == nullptr)
-            return {};
-
-        return file->getValue (key, juce::String());
+        return readSettingsFile().values[key];
     }
     catch (const std::exception&)
     {
@@ -71,13 +154,16 @@ bool SettingsManager::setValue (const juce::String& key, const juce::String& val
 {
     try
     {
-        auto file = openPropertiesFile();
+        const auto file = settingsFile();
+        auto contents = readSettingsFile();
 
-        if (file == nullptr)
+        if (contents.state == Contents::State::unusable && ! moveAside (file))
             return false;
 
-        file->setValue (key, juce::var (value));
-        return file->save();
+        if (key.isNotEmpty())
+            contents.values.set (key, value);
+
+        return writeValues (file, contents.values);
     }
     catch (const std::exception&)
     {

@@ -104,6 +104,8 @@ TEST_F (AdvertFetchTest, RefusedAnswersStoreNothingAndFetchNoPicture)
         Response::text ("5"),
         Response::text ("{\"ad_copy\": "), // cut short
         Response::text (advertJson (server.url ("/picture.png")), 404),
+        Response::text (advertJson (server.url ("/picture.png"))
+                        .paddedRight (' ', (int) WebRequest::maxTextBytes + 1)), // a valid advert, but too long
     };
 
     for (const auto& answer : answers)
@@ -299,7 +301,7 @@ private:
 };
 } // namespace
 
-TEST (FetchWorkerRelease, AWorkerThatOutlivesTheWaitIsDeletedOnlyAfterItsThreadEnds)
+TEST (FetchWorkerRelease, AWorkerThatOutlivesTheWaitIsKeptUntilItsThreadEnds)
 {
     juce::WaitableEvent goOn;
     std::atomic<bool> destroyed { false };
@@ -310,10 +312,16 @@ TEST (FetchWorkerRelease, AWorkerThatOutlivesTheWaitIsDeletedOnlyAfterItsThreadE
 
     FetchWorker::release (std::move (worker), 20);
     EXPECT_FALSE (destroyed.load()); // its thread still runs
+
+    // Waiting for the kept workers is bounded, and never deletes one whose
+    // thread still runs.
+    EXPECT_FALSE (FetchWorker::waitForReleasedWorkers (20));
+    EXPECT_FALSE (destroyed.load());
     EXPECT_FALSE (watch.expired());
 
     goOn.signal();
-    ASSERT_TRUE (pumpUntil ([&] { return destroyed.load(); }));
+    EXPECT_TRUE (FetchWorker::waitForReleasedWorkers (patienceMs));
+    EXPECT_TRUE (destroyed.load());
     EXPECT_TRUE (watch.expired());
 }
 

@@ -1,7 +1,9 @@
 #include "LocalHttpServer.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace
@@ -19,17 +21,35 @@ juce::String reasonFor (int status)
     }
 }
 
-bool writeAll (juce::StreamingSocket& socket, const void* data, size_t size)
+// Sends everything unless the client hangs up or the server stops; a client
+// that stops reading only holds the sender up until then. `sent` counts the
+// bytes as they go.
+bool writeAll (juce::StreamingSocket& socket, const void* data, size_t size, const std::atomic<bool>& stopping,
+               std::atomic<juce::int64>* sent = nullptr)
 {
     auto* bytes = static_cast<const char*> (data);
 
     while (size > 0)
     {
+        if (stopping)
+            return false;
+
+        pollfd writable { socket.getRawSocketHandle(), POLLOUT, 0 };
+
+        if (::poll (&writable, 1, pollMs) <= 0)
+            continue;
+
         // MSG_NOSIGNAL: a client that has hung up must not raise SIGPIPE.
-        const auto written = ::send (socket.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL);
+        const auto written = ::send (socket.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
 
         if (written <= 0)
             return false;
+
+        if (sent != nullptr)
+            *sent += written;
 
         bytes += written;
         size -= (size_t) written;
@@ -59,6 +79,27 @@ LocalHttpServer::Response LocalHttpServer::Response::stalling (Stall where) cons
 {
     auto r = *this;
     r.stall = where;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::announcing (juce::int64 length) const
+{
+    auto r = *this;
+    r.announcedLength = length;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::withoutLength() const
+{
+    auto r = *this;
+    r.sendsLength = false;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::repeatedEndlessly() const
+{
+    auto r = withoutLength();
+    r.endless = true;
     return r;
 }
 
@@ -174,6 +215,25 @@ bool LocalHttpServer::waitForHangUps (int count, int timeoutMs) const
     return changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return abandoned >= count; });
 }
 
+void LocalHttpServer::noteHangUp()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        ++abandoned;
+    }
+    changed.notify_all();
+}
+
+juce::int64 LocalHttpServer::bodyBytesSent() const
+{
+    return bodyBytes.load();
+}
+
+bool LocalHttpServer::sendBody (juce::StreamingSocket& socket, const void* data, size_t size)
+{
+    return writeAll (socket, data, size, stopping, &bodyBytes);
+}
+
 int LocalHttpServer::closedPort()
 {
     juce::StreamingSocket probe;
@@ -287,20 +347,54 @@ void LocalHttpServer::serve (juce::StreamingSocket& socket)
     if (response.stall == Stall::beforeHeaders && ! waitForRelease (socket))
         return;
 
+    const auto bodySize = (juce::int64) response.body.getSize();
+    const auto announced = response.announcedLength >= 0 ? response.announcedLength : bodySize;
+
     juce::String head;
     head << "HTTP/1.1 " << response.status << " " << reasonFor (response.status) << "\r\n"
-         << "Content-Type: " << response.contentType << "\r\n"
-         << "Content-Length: " << (int) response.body.getSize() << "\r\n"
-         << "Connection: close\r\n\r\n";
+         << "Content-Type: " << response.contentType << "\r\n";
 
-    if (! writeAll (socket, head.toRawUTF8(), head.getNumBytesAsUTF8()))
+    if (response.sendsLength)
+        head << "Content-Length: " << announced << "\r\n";
+
+    head << "Connection: close\r\n\r\n";
+
+    if (! writeAll (socket, head.toRawUTF8(), head.getNumBytesAsUTF8(), stopping))
         return;
 
     auto* body = static_cast<const char*> (response.body.getData());
+
+    if (response.endless)
+    {
+        for (juce::int64 sentHere = 0; ! stopping && bodySize > 0; sentHere += bodySize)
+        {
+            if (sentHere >= endlessCapBytes)
+            {
+                waitForRelease (socket);
+                return;
+            }
+
+            if (! sendBody (socket, body, (size_t) bodySize))
+            {
+                if (! stopping)
+                    noteHangUp();
+
+                return;
+            }
+        }
+
+        return;
+    }
+
     auto sent = response.stall == Stall::midBody ? response.body.getSize() / 2 : 0;
 
-    if (sent > 0 && (! writeAll (socket, body, sent) || ! waitForRelease (socket)))
+    if (sent > 0 && (! sendBody (socket, body, sent) || ! waitForRelease (socket)))
         return;
 
-    writeAll (socket, body + sent, response.body.getSize() - sent);
+    if (! sendBody (socket, body + sent, response.body.getSize() - sent))
+        return;
+
+    // The rest of an announced length never comes.
+    if (announced > bodySize)
+        waitForRelease (socket);
 }

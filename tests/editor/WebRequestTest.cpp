@@ -183,3 +183,116 @@ TEST_F (WebRequestTest, DownloadImageDecodesAPictureAndGivesANullImageOnEveryFai
     // The same object goes on working after failures.
     EXPECT_TRUE (request.downloadImage (juce::URL (server.url ("/picture.png"))).isValid());
 }
+
+namespace
+{
+// `bytes` followed by zeros up to `size` bytes: a PNG with bytes after its
+// end still decodes.
+juce::MemoryBlock paddedTo (juce::MemoryBlock bytes, size_t size)
+{
+    bytes.setSize (size, true);
+    return bytes;
+}
+
+juce::MemoryBlock filler (size_t size)
+{
+    juce::MemoryBlock bytes (size);
+    bytes.fillWith ('x');
+    return bytes;
+}
+
+// The largest number of bytes that can be on their way between the server and
+// a client that has stopped reading: the kernel's largest send and receive
+// buffers of a loopback connection, and what the HTTP client reads ahead.
+juce::int64 bytesInFlight()
+{
+    const auto largest = [] (const char* path)
+    {
+        const auto fields = juce::StringArray::fromTokens (juce::File (path).loadFileAsString(), true);
+        return fields.size() == 3 ? fields[2].getLargeIntValue() : (juce::int64) 8 * 1024 * 1024;
+    };
+
+    return largest ("/proc/sys/net/ipv4/tcp_rmem") + largest ("/proc/sys/net/ipv4/tcp_wmem") + 4 * 1024 * 1024;
+}
+} // namespace
+
+// Answers larger than the limits fail, whether they announce their length or
+// not, and the client stops reading them at once; an answer exactly at the
+// limit still arrives whole.
+TEST_F (WebRequestTest, AnswersAreBoundedByTheirLimits)
+{
+    constexpr auto textLimit = WebRequest::maxTextBytes;
+    constexpr auto imageLimit = WebRequest::maxImageBytes;
+
+    const auto text = [] (juce::int64 size) { return Response::bytes (filler ((size_t) size), "text/plain"); };
+    const auto picture = [] (juce::int64 size) { return Response::bytes (paddedTo (pngBytes(), (size_t) size), "image/png"); };
+
+    const struct
+    {
+        const char* name;
+        bool image;
+        Response response;
+        bool arrives;
+        bool heldOpen; // the server would send more: the client must hang up
+    } cases[] = {
+        { "text at the limit", false, text (textLimit), true, false },
+        { "text at the limit, length not announced", false, text (textLimit).withoutLength(), true, false },
+        { "text one byte over, length not announced", false, text (textLimit + 1).withoutLength(), false, false },
+        { "text announced one byte over", false, Response::text (R"({"ad_copy":"x"})").announcing (textLimit + 1), false, true },
+        { "text without end", false, text (1000).repeatedEndlessly(), false, true },
+        { "picture at the limit", true, picture (imageLimit), true, false },
+        { "picture at the limit, length not announced", true, picture (imageLimit).withoutLength(), true, false },
+        { "picture one byte over, length not announced", true, picture (imageLimit + 1).withoutLength(), false, false },
+        { "picture announced one byte over", true, Response::bytes (pngBytes(), "image/png").announcing (imageLimit + 1), false, true },
+        { "picture without end", true, Response::bytes (pngBytes(), "image/png").repeatedEndlessly(), false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LocalHttpServer local;
+        local.setRoute ("/answer", c.response);
+
+        WebRequest request;
+        juce::String body = "<not run>";
+        juce::Image image;
+        TaskThread thread ([&]
+        {
+            if (c.image)
+                image = request.downloadImage (juce::URL (local.url ("/answer")));
+            else
+                body = request.performRequest (juce::URL (local.url ("/answer")), {}, "GET");
+        });
+        thread.startThread();
+
+        if (! thread.waitForThreadToExit (patienceMs))
+        {
+            ADD_FAILURE() << "the request did not end";
+            request.cancel();
+            thread.signalThreadShouldExit();
+            ASSERT_TRUE (thread.waitForThreadToExit (patienceMs));
+            continue;
+        }
+
+        if (c.image)
+        {
+            EXPECT_EQ (image.isValid(), c.arrives);
+        }
+        else if (c.arrives)
+        {
+            EXPECT_EQ ((juce::int64) body.getNumBytesAsUTF8(), textLimit);
+        }
+        else
+        {
+            EXPECT_EQ (body, "");
+        }
+
+        // The connection is closed while the request object still exists,
+        // and the bytes sent are bounded by the limit, not by the server.
+        if (c.heldOpen)
+            EXPECT_TRUE (local.waitForHangUps (1, patienceMs));
+
+        const auto limit = c.image ? imageLimit : textLimit;
+        EXPECT_LE (local.bodyBytesSent(), limit + bytesInFlight());
+    }
+}

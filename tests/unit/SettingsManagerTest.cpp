@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "processor/PluginProcessor.h"
 #include "processor/state/SettingsManager.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -69,4 +78,141 @@ TEST_F (SettingsManagerTest, UnreadableFileReadsAsEmpty)
     ASSERT_TRUE (settingsFile().replaceWithText ("garbage <<<"));
     SettingsManager settings;
     EXPECT_EQ (settings.getValue ("scale"), "");
+}
+
+namespace
+{
+constexpr int patienceMs = 20000;
+
+// Runs `task` on a thread of its own and waits for it at most patienceMs. A
+// task that has not ended by then gives nothing; its thread is left behind.
+template <typename Task>
+auto within (Task task) -> std::optional<decltype (task())>
+{
+    using Result = decltype (task());
+    auto job = std::make_shared<std::packaged_task<Result()>> (std::move (task));
+    auto result = job->get_future();
+    std::thread ([job] { (*job)(); }).detach();
+
+    if (result.wait_for (std::chrono::milliseconds (patienceMs)) != std::future_status::ready)
+        return std::nullopt;
+
+    return result.get();
+}
+
+juce::String hangingInstruction()
+{
+    // The framework's reader loops for ever on a processing instruction
+    // followed by text inside an element.
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES><VALUE name="scale" val="1.5"/><?x y?> text</PROPERTIES>)";
+}
+
+juce::String manyValues()
+{
+    juce::String text ("<PROPERTIES>");
+
+    for (int i = 0; i < 300; ++i)
+        text << "<VALUE name=\"k" << i << "\" val=\"v\"/>";
+
+    return text + "</PROPERTIES>";
+}
+
+// A processor that passes a block of audio through unchanged, as it does
+// while the host's transport stands still.
+void expectItWorks (PluginProcessor& processor)
+{
+    EXPECT_EQ (processor.getName(), "Murra Stallout");
+
+    processor.setRateAndBufferSizeDetails (44100.0, 256);
+    processor.prepareToPlay (44100.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (ch, i, 0.5f * std::sin (0.03f * (float) (i + 100 * ch)));
+
+    const auto input = buffer;
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
+}
+} // namespace
+
+// A settings file the guarded reader refuses, or one that is not a settings
+// file at all, reads as empty: the processor is built and works. The next
+// write keeps the file's bytes in a file beside it, under a clear name, and
+// writes a new file.
+TEST_F (SettingsManagerTest, ARefusedFileReadsAsEmptyAndIsMovedAsideByTheNextWrite)
+{
+    const auto utf8 = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+    const auto raw = [] (const char* bytes) { return juce::MemoryBlock (bytes, std::strlen (bytes)); };
+
+    const struct { const char* name; juce::MemoryBlock bytes; } cases[] = {
+        { "instruction before text", utf8 (hangingInstruction()) },
+        { "not UTF-8", raw ("<PROPERTIES><VALUE name=\"a\" val=\"\xc3\"/></PROPERTIES>") },
+        { "document type", utf8 (R"(<!DOCTYPE PROPERTIES [<!ENTITY e "1">]><PROPERTIES><VALUE name="a" val="&e;"/></PROPERTIES>)") },
+        { "bare ampersand", utf8 (R"(<PROPERTIES><VALUE name="a" val="1 & 2"/></PROPERTIES>)") },
+        { "repeated attribute", utf8 (R"(<PROPERTIES><VALUE name="a" val="1" val="2"/></PROPERTIES>)") },
+        { "too many values", utf8 (manyValues()) },
+        { "cut short", utf8 (R"(<PROPERTIES><VALUE name="a" val="1")") },
+        { "another document", utf8 (R"(<SETTINGS><VALUE name="a" val="1"/></SETTINGS>)") },
+        { "no XML at all", utf8 ("garbage <<<") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::File ("~/.config").deleteRecursively();
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        auto built = within ([] { return std::make_unique<PluginProcessor>(); });
+
+        if (! built.has_value())
+        {
+            ADD_FAILURE() << "the processor was not built";
+            continue;
+        }
+
+        auto& processor = **built;
+        expectItWorks (processor);
+
+        auto& settings = processor.settingsManager;
+        EXPECT_EQ (settings.getValue ("a"), "");
+        EXPECT_EQ (settings.getValue ("scale"), "");
+        EXPECT_EQ (within ([&] { return settings.setValue ("scale", "1.5"); }), std::optional<bool> (true));
+        EXPECT_EQ (settings.getValue ("scale"), "1.5");
+
+        juce::MemoryBlock aside;
+        EXPECT_TRUE (juce::File ("~/.config/Murravine DSP/Murra Stallout.settings.damaged").loadFileAsData (aside));
+        EXPECT_EQ (aside, c.bytes);
+        EXPECT_EQ (SettingsManager::readSettingsFile().values.size(), 1);
+    }
+}
+
+// A file the guarded reader accepts keeps all its values through a write,
+// also a value that is itself a document the framework's reader would hang
+// on, and a value stored as an element, as the framework writes one that
+// reads as XML.
+TEST_F (SettingsManagerTest, AWriteKeepsEveryValueOfAReadableFile)
+{
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile().replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="note" val="&lt;a&gt;&lt;?x y?&gt; t&lt;/a&gt;"/>
+  <VALUE name="layout"><a b="1"/></VALUE>
+  <VALUE name="scale" val="1.0"/>
+</PROPERTIES>)"));
+
+    SettingsManager settings;
+    EXPECT_EQ (within ([&] { return settings.setValue ("scale", "1.5"); }), std::optional<bool> (true));
+
+    EXPECT_EQ (settings.getValue ("note"), "<a><?x y?> t</a>");
+    EXPECT_EQ (settings.getValue ("layout"), R"(<a b="1"/>)");
+    EXPECT_EQ (settings.getValue ("scale"), "1.5");
+    EXPECT_FALSE (settingsFile().getSiblingFile ("Murra Stallout.settings.damaged").exists());
 }
