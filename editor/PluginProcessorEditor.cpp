@@ -95,22 +95,41 @@ void PluginProcessorEditor::setFadeout (bool shouldFadeOut)
 
 void PluginProcessorEditor::setInfoText (juce::String text)
 {
+    // A button repeats its help after a click while the mouse is still over
+    // it: the same help again does not take away a notice the click raised.
+    const bool sameHelpAgain = showingNotice && text == helpText;
+    helpText = text;
+
+    if (sameHelpAgain)
+        return;
+
     infoText = std::move (text);
-    infoTextIsNotice = false;
+    showingNotice = false;
 }
 
 void PluginProcessorEditor::clearInfoText()
 {
-    // The mouse leaving a control (as it does when a dialog or the menu
-    // closes) does not take a notice away before it was read.
-    if (! infoTextIsNotice)
+    // Nor does the mouse leaving a control (as it may when a dialog or the
+    // menu closes) take a notice away before it was read.
+    helpText = juce::String();
+
+    if (! showingNotice)
         infoText = juce::String();
 }
 
 void PluginProcessorEditor::showNotice (juce::String text)
 {
     infoText = std::move (text);
-    infoTextIsNotice = true;
+    showingNotice = true;
+}
+
+void PluginProcessorEditor::endNotice()
+{
+    if (showingNotice)
+    {
+        infoText = helpText;
+        showingNotice = false;
+    }
 }
 
 void PluginProcessorEditor::showTimeTaken (float endX)
@@ -134,6 +153,7 @@ void PluginProcessorEditor::showTimeTaken (float endX)
 
 void PluginProcessorEditor::loadPreset (juce::String name)
 {
+    endNotice();
     (void) tryLoadPreset (name);
 }
 
@@ -164,6 +184,8 @@ void PluginProcessorEditor::loadPresetAt (int step)
 
     if (count == 0)
         return;
+
+    endNotice();
 
     // While the preset still carries the name it was loaded with, it stands
     // where it was loaded from: a file that stores another name than its
@@ -201,6 +223,7 @@ void PluginProcessorEditor::savePreset (juce::String name)
         return;
 
     const auto unique = presetManager->makeUniqueUserPresetName (clean);
+    endNotice();
 
     Model::Preset saved;
     saved.isPresetDirty = false;

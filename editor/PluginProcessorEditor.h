@@ -33,8 +33,8 @@ public:
     void setFadeout (bool shouldFadeOut);
 
     // Hover help sets the information text and clears it again. A notice
-    // (a preset that could not be saved or loaded) stays until the next text
-    // replaces it: clearing leaves it in place.
+    // (a preset that could not be saved or loaded) lies over the help until
+    // another help text replaces it or the next preset command ends it.
     void setInfoText (juce::String text);
     void clearInfoText();
 
@@ -66,8 +66,10 @@ private:
     void loadPresetAt (int step);
     void installFactoryPresets();
     void showNotice (juce::String text);
+    void endNotice();
 
-    bool infoTextIsNotice = false;
+    bool showingNotice = false;
+    juce::String helpText; // the hover help last set, also under a notice
 
     // The listed name the current preset was loaded by, and the name that
     // loading gave it (a file may store a name other than its own).
