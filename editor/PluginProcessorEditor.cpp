@@ -6,6 +6,24 @@
 #include "processor/state/StateValues.h"
 #include "processor/state/UndoableStateCommand.h"
 
+namespace
+{
+// A reason as the file system gives it ("Permission denied."), to follow a
+// colon inside a sentence.
+juce::String asPartOfSentence (juce::String reason)
+{
+    reason = reason.trim();
+
+    while (reason.endsWithChar ('.'))
+        reason = reason.dropLastCharacters (1);
+
+    if (reason.isEmpty())
+        return "the file could not be written";
+
+    return reason.substring (0, 1).toLowerCase() + reason.substring (1);
+}
+} // namespace
+
 PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
       processorRef (p)
@@ -77,12 +95,41 @@ void PluginProcessorEditor::setFadeout (bool shouldFadeOut)
 
 void PluginProcessorEditor::setInfoText (juce::String text)
 {
+    // A button repeats its help after a click while the mouse is still over
+    // it: the same help again does not take away a notice the click raised.
+    const bool sameHelpAgain = showingNotice && text == helpText;
+    helpText = text;
+
+    if (sameHelpAgain)
+        return;
+
     infoText = std::move (text);
+    showingNotice = false;
 }
 
 void PluginProcessorEditor::clearInfoText()
 {
-    infoText = juce::String();
+    // Nor does the mouse leaving a control (as it may when a dialog or the
+    // menu closes) take a notice away before it was read.
+    helpText = juce::String();
+
+    if (! showingNotice)
+        infoText = juce::String();
+}
+
+void PluginProcessorEditor::showNotice (juce::String text)
+{
+    infoText = std::move (text);
+    showingNotice = true;
+}
+
+void PluginProcessorEditor::endNotice()
+{
+    if (showingNotice)
+    {
+        infoText = helpText;
+        showingNotice = false;
+    }
 }
 
 void PluginProcessorEditor::showTimeTaken (float endX)
@@ -106,14 +153,27 @@ void PluginProcessorEditor::showTimeTaken (float endX)
 
 void PluginProcessorEditor::loadPreset (juce::String name)
 {
+    endNotice();
+    (void) tryLoadPreset (name);
+}
+
+bool PluginProcessorEditor::tryLoadPreset (const juce::String& name)
+{
     juce::ValueTree state;
 
     if (presetManager->loadPreset (name, state).failed())
-        return;
+    {
+        showNotice ("The preset \"" + name + "\" could not be loaded.");
+        return false;
+    }
 
     processorRef.applyPluginState (state);
     undoManager.clearUndoHistory();
     processorRef.stateCounter += 1; // a host restore may count on another thread
+
+    loadedByName = name;
+    loadedAsName = processorRef.preset.presetName.get();
+    return true;
 }
 
 void PluginProcessorEditor::loadPresetAt (int step)
@@ -125,11 +185,24 @@ void PluginProcessorEditor::loadPresetAt (int step)
     if (count == 0)
         return;
 
-    const int index = names.indexOf (current);
-    const auto target = names[((index + step) % count + count) % count];
+    endNotice();
 
-    if (target.isNotEmpty())
-        loadPreset (target);
+    // While the preset still carries the name it was loaded with, it stands
+    // where it was loaded from: a file that stores another name than its
+    // own is not mistaken for the preset of that name.
+    int index = current == loadedAsName ? names.indexOf (loadedByName) : -1;
+
+    if (index < 0)
+        index = names.indexOf (current);
+
+    // A preset that cannot be loaded is passed over; at most one round.
+    for (int tries = 1; tries <= count; ++tries)
+    {
+        const auto target = names[((index + tries * step) % count + count) % count];
+
+        if (target.isNotEmpty() && tryLoadPreset (target))
+            return;
+    }
 }
 
 void PluginProcessorEditor::loadNextPreset()
@@ -144,26 +217,44 @@ void PluginProcessorEditor::loadPreviousPreset()
 
 void PluginProcessorEditor::savePreset (juce::String name)
 {
-    const auto clean = PresetManager::sanitiseName (name);
+    const auto clean = PresetManager::cleanNewPresetName (name);
 
     if (clean.isEmpty())
         return;
 
     const auto unique = presetManager->makeUniqueUserPresetName (clean);
+    endNotice();
 
-    juce::ValueTree state;
+    Model::Preset saved;
+    saved.isPresetDirty = false;
+    saved.presetName = unique;
+
+    // The file gets the live state under the new name; the live state takes
+    // that name only once the file is written.
+    auto state = processorRef.createPluginState();
+    auto internal = state.getChildWithName (StateIds::internalState);
+    const auto oldPresetTree = internal.getChildWithName (StateIds::presetTree);
+    const int presetIndex = internal.indexOf (oldPresetTree);
+    internal.removeChild (oldPresetTree, nullptr);
+    internal.addChild (presetToTree (saved), presetIndex, nullptr);
+
+    juce::String reason;
+
+    if (presetManager->savePreset (unique, state, PresetFolder::User, &reason).failed())
+    {
+        showNotice ("The preset could not be saved: " + asPartOfSentence (reason) + ".");
+        return;
+    }
 
     {
         // One whole state, even if the host restores another one meanwhile.
         const juce::ScopedLock writers (processorRef.stateLock);
         processorRef.preset.isPresetDirty = false;
         processorRef.preset.presetName = unique;
-        state = processorRef.createPluginState();
     }
 
-    if (presetManager->savePreset (unique, state, PresetFolder::User).wasOk())
-    {
-        undoManager.clearUndoHistory();
-        processorRef.stateCounter += 2;
-    }
+    undoManager.clearUndoHistory();
+    processorRef.stateCounter += 2;
+    loadedByName = {};
+    loadedAsName = {};
 }

@@ -32,6 +32,9 @@ public:
     void setMode (int mode);
     void setFadeout (bool shouldFadeOut);
 
+    // Hover help sets the information text and clears it again. A notice
+    // (a preset that could not be saved or loaded) lies over the help until
+    // another help text replaces it or the next preset command ends it.
     void setInfoText (juce::String text);
     void clearInfoText();
 
@@ -40,8 +43,15 @@ public:
     void showTimeTaken (float endX);
 
     void loadPreset (juce::String name);
+
+    // Steps through the list of both folders, wrapping at either end, past
+    // presets that fail to load.
     void loadNextPreset();
     void loadPreviousPreset();
+
+    // Saves the live state as a new user preset under the cleaned, unique
+    // name. When the file cannot be written the live state is left as it was
+    // and the information text says why.
     void savePreset (juce::String name);
 
     PluginProcessor& processorRef;
@@ -52,8 +62,19 @@ public:
     juce::String infoText;
 
 private:
+    bool tryLoadPreset (const juce::String& name);
     void loadPresetAt (int step);
     void installFactoryPresets();
+    void showNotice (juce::String text);
+    void endNotice();
+
+    bool showingNotice = false;
+    juce::String helpText; // the hover help last set, also under a notice
+
+    // The listed name the current preset was loaded by, and the name that
+    // loading gave it (a file may store a name other than its own).
+    juce::String loadedByName;
+    juce::String loadedAsName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessorEditor)
 };

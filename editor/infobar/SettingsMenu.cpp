@@ -26,7 +26,24 @@ SettingsMenu::SettingsMenu (PluginProcessorEditor& e)
 {
 }
 
-SettingsMenu::~SettingsMenu() = default;
+SettingsMenu::~SettingsMenu()
+{
+    // The window can close while the menu is open. The menu's windows draw
+    // with menuLookAndFeel, which goes with this object, so they are
+    // dismissed first. The framework can only dismiss every open menu at
+    // once; it is asked to when a menu window draws with this look (a click
+    // outside an open menu closes it, so no other is open then).
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        if (auto* window = desktop.getComponent (i); window != nullptr && &window->getLookAndFeel() == &menuLookAndFeel)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            break;
+        }
+    }
+}
 
 void SettingsMenu::openPopup (juce::Component* target)
 {

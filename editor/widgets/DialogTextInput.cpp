@@ -89,9 +89,17 @@ void DialogTextInput::textWasEdited()
 void DialogTextInput::textEditorTextChanged (juce::TextEditor& editor)
 {
     editor.applyColourToAllText (black);
+    report (editor.getText());
+}
 
-    const auto text = editor.getText();
+void DialogTextInput::textEditorEscapeKeyPressed (juce::TextEditor& editor)
+{
+    juce::Label::textEditorEscapeKeyPressed (editor);
+    report (getText());
+}
 
+void DialogTextInput::report (const juce::String& text)
+{
     if (text != currentText && onTextChange)
     {
         currentText = text;

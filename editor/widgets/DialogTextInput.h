@@ -28,6 +28,10 @@ public:
 
     void textEditorTextChanged (juce::TextEditor&) override;
 
+    // Escape puts the label's text back; the owner is told of it like of any
+    // other change, so that it always holds the text the field shows.
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+
     static constexpr int maxTextLength = 500;
 
 protected:
@@ -35,6 +39,8 @@ protected:
     void textWasEdited() override;
 
 private:
+    void report (const juce::String& text);
+
     std::function<void (const juce::String&)> onTextChange;
     DialogInputBoxLookAndFeel inputBoxLookAndFeel;
     juce::String currentText;

@@ -4,6 +4,9 @@
 #include "../state/SafeXml.h"
 #include "../../platform/Platform.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace
 {
 constexpr FixedText makerFolderName { "Murravine DSP" };
@@ -33,6 +36,63 @@ juce::String presetNameFromPath (const juce::String& fullPath)
         return fullPath.substring (i + 1, j);
 
     return fullPath.substring (i + 1);
+}
+
+// The file of that name directly inside the folder. The framework's
+// getChildFile reads a name that starts with "~" as a path of its own (and
+// "./" or "../" as steps), so it is not used for names that come from users.
+juce::File childFile (const juce::File& folder, const juce::String& fileName)
+{
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + fileName);
+}
+
+// Writes the element as juce::XmlElement::writeTo does with a file (the
+// whole text into a temporary file beside the target, which then replaces
+// the target), but keeps the file system's reason when a step fails.
+juce::Result writeReplacing (const juce::File& file, const juce::XmlElement& xml)
+{
+    const auto folder = file.getParentDirectory();
+    juce::File temporary;
+
+    do
+    {
+        temporary = childFile (folder, file.getFileNameWithoutExtension() + "_temp"
+                                           + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                           + file.getFileExtension());
+    } while (temporary.exists());
+
+    juce::TemporaryFile writer (file, temporary);
+
+    {
+        juce::FileOutputStream out (writer.getFile());
+
+        if (! out.openedOk())
+            return out.getStatus();
+
+        xml.writeTo (out, juce::XmlElement::TextFormat());
+        out.flush();
+
+        if (out.getStatus().failed())
+            return out.getStatus();
+    }
+
+    errno = 0;
+
+    if (! writer.overwriteTargetFileWithTemporary())
+        return juce::Result::fail (errno != 0 ? juce::String (std::strerror (errno))
+                                              : juce::String ("the file could not be replaced"));
+
+    return juce::Result::ok();
+}
+
+bool isControlCharacter (juce::juce_wchar c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool isLooseEnd (juce::juce_wchar c)
+{
+    return c == '.' || juce::CharacterFunctions::isWhitespace (c);
 }
 } // namespace
 
@@ -66,7 +126,7 @@ const juce::File& PresetManager::folderFor (PresetFolder folder) const noexcept
 
 juce::File PresetManager::getPresetFile (const juce::String& name, PresetFolder folder) const
 {
-    return folderFor (folder).getChildFile (sanitiseName (name) + extension);
+    return childFile (folderFor (folder), sanitiseName (name) + extension);
 }
 
 juce::String PresetManager::sanitiseName (const juce::String& name)
@@ -79,11 +139,48 @@ juce::String PresetManager::sanitiseName (const juce::String& name)
     return trimmed.removeCharacters ("<>:\"/\\|?*");
 }
 
+juce::String PresetManager::cleanNewPresetName (const juce::String& name)
+{
+    const auto sanitised = sanitiseName (name);
+    juce::String kept;
+
+    for (auto p = sanitised.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); ! isControlCharacter (c))
+            kept += c;
+
+    // A name ending in dots or blanks would lose them on some file systems,
+    // and one starting with a dot would make a hidden file.
+    int start = 0;
+    int end = kept.length();
+
+    while (start < end && isLooseEnd (kept[start]))
+        ++start;
+
+    while (end > start && isLooseEnd (kept[end - 1]))
+        --end;
+
+    return kept.substring (start, end);
+}
+
+juce::Array<juce::File> PresetManager::findPresetFiles (PresetFolder folder) const
+{
+    return folderFor (folder).findChildFiles (juce::File::findFiles, false, "*" + extension);
+}
+
+juce::File PresetManager::findListedFile (const juce::String& name, PresetFolder folder) const
+{
+    for (const auto& file : findPresetFiles (folder))
+        if (presetNameFromPath (file.getFullPathName()) == name)
+            return file;
+
+    return {};
+}
+
 juce::StringArray PresetManager::getPresetNames (PresetFolder folder) const
 {
     juce::StringArray names;
 
-    for (const auto& file : folderFor (folder).findChildFiles (juce::File::findFiles, false, "*" + extension))
+    for (const auto& file : findPresetFiles (folder))
         names.add (presetNameFromPath (file.getFullPathName()));
 
     names.sort (true);
@@ -126,44 +223,64 @@ juce::String PresetManager::makeUniqueUserPresetName (const juce::String& name) 
     if (base.isEmpty())
         return {};
 
-    const auto existing = getPresetNames (PresetFolder::User);
+    const auto existing = getAllPresetNames();
     auto candidate = base;
 
-    for (int counter = 2; existing.contains (candidate); ++counter)
+    for (int counter = 2; existing.contains (candidate, true); ++counter)
         candidate = base + " " + juce::String (counter);
 
     return candidate;
 }
 
-juce::Result PresetManager::savePreset (const juce::String& name, const juce::ValueTree& state, PresetFolder folder)
+juce::Result PresetManager::savePreset (const juce::String& name, const juce::ValueTree& state, PresetFolder folder,
+                                       juce::String* systemReason)
 {
+    const auto fail = [systemReason] (const juce::String& text, const juce::String& reason)
+    {
+        if (systemReason != nullptr)
+            *systemReason = reason;
+
+        return juce::Result::fail (text);
+    };
+
     if (name.isEmpty())
-        return juce::Result::fail ("Preset name is empty");
+        return fail ("Preset name is empty", "the name is empty");
 
     const auto& target = folderFor (folder);
 
-    if (! somethingExistsAt (target) && target.createDirectory().failed())
-        return juce::Result::fail ("Cannot create preset folder: " + target.getFullPathName());
+    if (! somethingExistsAt (target))
+        if (const auto created = target.createDirectory(); created.failed())
+            return fail ("Cannot create preset folder: " + target.getFullPathName(), created.getErrorMessage());
 
     const auto xml = state.createXml();
 
     if (xml == nullptr)
-        return juce::Result::fail ("Could not convert ValueTree to XML");
+        return fail ("Could not convert ValueTree to XML", "the state cannot be written as XML");
 
     const auto file = getPresetFile (name, folder);
 
-    if (! xml->writeTo (file, juce::XmlElement::TextFormat()))
-        return juce::Result::fail ("Failed to write preset file: " + file.getFullPathName());
+    if (const auto written = writeReplacing (file, *xml); written.failed())
+        return fail ("Failed to write preset file: " + file.getFullPathName(), written.getErrorMessage());
 
     return juce::Result::ok();
 }
 
 juce::Result PresetManager::loadPreset (const juce::String& name, juce::ValueTree& state)
 {
-    auto file = getPresetFile (name, PresetFolder::User);
+    // The list is cut from file names, which may hold characters that
+    // sanitising removes ("Deep: Fall"): a listed name finds its own file.
+    auto file = findListedFile (name, PresetFolder::User);
 
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        file = getPresetFile (name, PresetFolder::Default);
+    if (file == juce::File())
+        file = findListedFile (name, PresetFolder::Default);
+
+    if (file == juce::File())
+    {
+        file = getPresetFile (name, PresetFolder::User);
+
+        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+            file = getPresetFile (name, PresetFolder::Default);
+    }
 
     if (! file.existsAsFile())
         return juce::Result::fail ("Preset file does not exist: " + file.getFullPathName());

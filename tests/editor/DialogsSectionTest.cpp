@@ -218,6 +218,93 @@ TEST_F (DialogsSectionTest, CancelAndAnEmptySaveWriteNothing)
     EXPECT_EQ (h->processor.preset.presetName.get(), "Default Preset");
 }
 
+// Save takes the text the name field shows when it is clicked: Escape puts
+// the field's last committed text back, and losing the focus without a click
+// (Tab, another window) keeps what was typed.
+TEST_F (DialogsSectionTest, SaveTakesTheNameTheFieldShows)
+{
+    enum class Then { escape, tab, otherWindow };
+
+    struct Case
+    {
+        const char* what;
+        const char* committed; // typed and confirmed with Return first
+        const char* typed;
+        Then then;
+        const char* saved;
+    };
+
+    const Case cases[] = {
+        { "Escape after a committed name", "Kept", "Dropped", Then::escape, "Kept" },
+        { "Escape before anything was committed", "", "Dropped", Then::escape, "" },
+        { "Tab", "", "Tabbed Away", Then::tab, "Tabbed Away" },
+        { "Another window takes the focus", "Kept", "Elsewhere", Then::otherWindow, "Elsewhere" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        chooseFromMenu ("Save Preset");
+        ASSERT_TRUE (saveOpen());
+        auto& dialog = *section().savePresetDialog;
+        auto& field = *dialog.getNameInput();
+        const auto press = [&dialog] (const juce::KeyPress& key) { (void) dialog.getPeer()->handleKeyPress (key); };
+
+        if (juce::String (c.committed).isNotEmpty())
+        {
+            typeName (dialog, c.committed);
+            press (juce::KeyPress (juce::KeyPress::returnKey));
+            ASSERT_TRUE (pumpUntil ([&] { return field.getCurrentTextEditor() == nullptr; }));
+        }
+
+        // The editor opens with the whole text selected: typing replaces it.
+        typeName (dialog, c.typed);
+
+        switch (c.then)
+        {
+            case Then::escape:
+                press (juce::KeyPress (juce::KeyPress::escapeKey));
+                ASSERT_TRUE (pumpUntil ([&] { return field.getCurrentTextEditor() == nullptr; }));
+                break;
+
+            case Then::tab:
+                press (juce::KeyPress (juce::KeyPress::tabKey));
+                pump (100);
+                break;
+
+            case Then::otherWindow:
+                // What the window system reports when another window takes
+                // the keyboard focus.
+                ASSERT_TRUE (field.hasKeyboardFocus (true));
+                dialog.getPeer()->handleFocusLoss();
+                ASSERT_FALSE (field.hasKeyboardFocus (true));
+                pump (100);
+                break;
+        }
+
+        EXPECT_EQ (field.getText (true), c.saved) << "what the field shows";
+
+        scaledmouse::click (dialog, *dialog.getSaveButton());
+        EXPECT_TRUE (saveClosed());
+
+        const juce::String expected (c.saved);
+        const auto userPresets = h->editor->presetManager->getPresetNames (PresetFolder::User);
+
+        if (expected.isEmpty())
+        {
+            EXPECT_TRUE (userPresets.isEmpty()) << userPresets.joinIntoString (", ");
+        }
+        else
+        {
+            EXPECT_EQ (h->processor.preset.presetName.get(), expected);
+            EXPECT_EQ (userPresets, juce::StringArray (expected));
+        }
+
+        for (const auto& file : h->editor->presetManager->getUserFolder().findChildFiles (juce::File::findFiles, false))
+            ASSERT_TRUE (file.deleteFile());
+    }
+}
+
 TEST_F (DialogsSectionTest, BothRequestsAtOnceOpenTheLicenceFirst)
 {
     h->processor.shouldShowCopyrightDialog = true;

@@ -6,6 +6,12 @@
 #include "processor/presets/FactoryPresets.h"
 #include "processor/state/StateTree.h"
 
+#include <algorithm>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace
 {
 using namespace windowtest;
@@ -425,25 +431,263 @@ TEST_F (EditorPresetTest, SavingANameOfNothingDoesNothing)
     EXPECT_EQ (processor().stateCounter.load(), counter);
 }
 
-TEST_F (EditorPresetTest, AFailedSaveKeepsTheHistory)
+// The folder refuses new files for the scope, also when the tests run as
+// root: this thread then sets aside its right to override file permissions.
+class ScopedReadOnlyFolder
 {
-    // A file where the user folder should be makes every write fail.
+public:
+    explicit ScopedReadOnlyFolder (const juce::File& f) : folder (f)
+    {
+        (void) folder.setReadOnly (true);
+
+        if (syscall (SYS_capget, &header, saved) == 0)
+        {
+            __user_cap_data_struct reduced[2] { saved[0], saved[1] };
+            reduced[CAP_TO_INDEX (CAP_DAC_OVERRIDE)].effective &= ~CAP_TO_MASK (CAP_DAC_OVERRIDE);
+            haveCapabilities = syscall (SYS_capset, &header, reduced) == 0;
+        }
+    }
+
+    ~ScopedReadOnlyFolder()
+    {
+        if (haveCapabilities)
+            (void) syscall (SYS_capset, &header, saved);
+
+        (void) folder.setReadOnly (false);
+    }
+
+    bool refusesNewFiles() const
+    {
+        const auto probe = folder.getFullPathName() + "/probe";
+        const int fd = ::open (probe.toRawUTF8(), O_CREAT | O_WRONLY, 0644);
+
+        if (fd < 0)
+            return true;
+
+        ::close (fd);
+        ::unlink (probe.toRawUTF8());
+        return false;
+    }
+
+private:
+    juce::File folder;
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct saved[2] {};
+    bool haveCapabilities = false;
+};
+
+// A save that the file system refuses leaves the live state as it was (name,
+// modified flag, undo history, counter) and says why on the information
+// line, where it stays until the next hover text replaces it.
+TEST_F (EditorPresetTest, AFailedSaveChangesNothingAndSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        bool readOnlyFolder;
+        const char* notice;
+    };
+
+    const Case cases[] = {
+        { "a name too long for a file name", juce::String::repeatedString ("n", 300), false,
+          "The preset could not be saved: file name too long." },
+        { "a read-only user folder", "Lost", true, "The preset could not be saved: permission denied." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor().loadPreset ("Rio Sunset");
+        makeUndoStep();
+        const int counter = processor().stateCounter.load();
+
+        {
+            std::unique_ptr<ScopedReadOnlyFolder> readOnly;
+
+            if (c.readOnlyFolder)
+            {
+                readOnly = std::make_unique<ScopedReadOnlyFolder> (presets().getUserFolder());
+                ASSERT_TRUE (readOnly->refusesNewFiles());
+            }
+
+            editor().savePreset (c.name);
+        }
+
+        EXPECT_EQ (processor().preset.presetName.get(), "Rio Sunset");
+        EXPECT_TRUE (processor().preset.isPresetDirty.load());
+        EXPECT_TRUE (editor().undoManager.canUndo());
+        EXPECT_EQ (processor().stateCounter.load(), counter);
+        EXPECT_EQ (presets().getUserFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+        EXPECT_EQ (editor().infoText, c.notice);
+        editor().clearInfoText(); // the mouse leaving a control as the dialog closes
+        EXPECT_EQ (editor().infoText, c.notice);
+        editor().setInfoText ("hover help");
+        editor().clearInfoText();
+        EXPECT_EQ (editor().infoText, "");
+
+        // Undoing the edit brings back the name and flag captured with it.
+        ASSERT_TRUE (editor().undoManager.undo());
+        EXPECT_EQ (processor().preset.presetName.get(), "Rio Sunset");
+        EXPECT_FALSE (processor().preset.isPresetDirty.load());
+    }
+}
+
+// Whatever the typed name, a saved preset lands directly in the user folder
+// under the name the list shows and the window then carries, never under the
+// name of a preset that exists in either folder (whatever the case of its
+// letters); a name with nothing left to save under, or one the file system
+// cannot hold, writes nothing and changes nothing.
+TEST_F (EditorPresetTest, SavedNamesLandDirectlyInTheUserFolder)
+{
+    struct Case
+    {
+        juce::String typed;
+        juce::StringArray existing; // user presets already there
+        juce::String saved;         // empty: nothing is written
+    };
+
+    const Case cases[] = {
+        { "Slow Brake", {}, "Slow Brake" },
+        { "~tape", {}, "~tape" },
+        { "~/tape", {}, "~tape" },
+        { "..", {}, "" },
+        { " . . . ", {}, "" },
+        { "..hidden", {}, "hidden" },
+        { "Trailing. . ", {}, "Trailing" },
+        { " .Mid. Dots. ", {}, "Mid. Dots" },
+        { juce::String ("Line\nBreak\tTab") + juce::String::charToString (0x7f) + juce::String::charToString (0x85), {}, "LineBreakTab" },
+        { "\x01\x02", {}, "" },
+        { "Rio Sunset", {}, "Rio Sunset 2" },
+        { "default preset", {}, "default preset 2" },
+        { "bass", { "Bass" }, "bass 2" },
+        { "BASS", { "bass", "Bass 2" }, "BASS 3" },
+        { juce::String::repeatedString ("n", 300), {}, "" },
+    };
+
+    const auto userFiles = [this]
+    {
+        juce::StringArray names;
+        for (const auto& file : presets().getUserFolder().findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (file.getFileName());
+        names.sort (false);
+        return names;
+    };
+
+    const auto strayTape = juce::File (juce::File::getCurrentWorkingDirectory().getFullPathName() + "/~tape.mspreset");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("typed: [" + c.typed + "]");
+        ASSERT_TRUE (presets().getUserFolder().deleteRecursively());
+
+        for (const auto& name : c.existing)
+            writeUserPreset (name, 50.0f);
+
+        editor().loadPreset ("Default Preset");
+        makeUndoStep();
+        const int counter = processor().stateCounter.load();
+        auto before = userFiles();
+
+        editor().savePreset (c.typed);
+
+        if (c.saved.isEmpty())
+        {
+            EXPECT_EQ (userFiles(), before) << userFiles().joinIntoString (", ");
+            EXPECT_EQ (processor().preset.presetName.get(), "Default Preset");
+            EXPECT_TRUE (processor().preset.isPresetDirty.load());
+            EXPECT_TRUE (editor().undoManager.canUndo());
+            EXPECT_EQ (processor().stateCounter.load(), counter);
+            continue;
+        }
+
+        before.add (c.saved + ".mspreset");
+        before.sort (false);
+        EXPECT_EQ (userFiles(), before) << userFiles().joinIntoString (", ");
+        EXPECT_TRUE (presets().getPresetNames (PresetFolder::User).contains (c.saved));
+        EXPECT_EQ (processor().preset.presetName.get(), c.saved);
+        EXPECT_FALSE (processor().preset.isPresetDirty.load());
+
+        // It loads back by its listed name.
+        editor().loadPreset ("Default Preset");
+        editor().loadPreset (c.saved);
+        EXPECT_EQ (processor().preset.presetName.get(), c.saved);
+    }
+
+    EXPECT_FALSE (strayTape.exists());
+    (void) strayTape.deleteFile();
+}
+
+// Next from the first preset visits every preset that loads exactly once and
+// then wraps, and Previous goes the same way back: presets saved under the
+// factory names, a listed name that sanitising would change ("Deep: Fall"), a
+// damaged file (passed over, with a notice) and a renamed copy whose stored
+// name is not its file name.
+TEST_F (EditorPresetTest, SteppingVisitsEveryLoadablePresetOnceAndWraps)
+{
+    for (const auto& factory : getFactoryPresets())
+        editor().savePreset (factory.name);
+
     const auto userFolder = presets().getUserFolder();
-    ASSERT_TRUE (userFolder.deleteRecursively());
-    ASSERT_TRUE (userFolder.replaceWithText ("in the way"));
+    const auto writeFile = [&userFolder] (const juce::String& fileName, const juce::String& text)
+    {
+        ASSERT_TRUE (userFolder.getChildFile (fileName).replaceWithText (text));
+    };
+    const auto presetText = [] (const juce::String& storedName, float endX)
+    {
+        auto curve = Model::defaultCurve();
+        curve.endPointX = endX;
+        return createFactoryPresetState (storedName, curve, Model::Fadeout {}).createXml()->toString();
+    };
 
-    makeUndoStep();
-    const int counter = processor().stateCounter.load();
+    writeFile ("Deep: Fall.mspreset", presetText ("Deep: Fall", 30.0f));
+    writeFile ("Damaged.mspreset", "<PLUGINSTATE version=\"1\"><Inter");
+    writeFile ("Renamed Copy.mspreset", presetText ("Name Before Renaming", 40.0f));
 
-    editor().savePreset ("Lost");
+    const juce::StringArray listed { "Default Preset", "Classic Vinyl Stallout", "LA Stopover", "Rio Sunset",
+                                     "Toronto Outro", "Classic Vinyl Stallout 2", "Damaged", "Deep: Fall",
+                                     "Default Preset 2", "LA Stopover 2", "Renamed Copy", "Rio Sunset 2",
+                                     "Toronto Outro 2" };
+    ASSERT_EQ (presets().getAllPresetNames(), listed) << presets().getAllPresetNames().joinIntoString (", ");
 
-    EXPECT_EQ (processor().preset.presetName.get(), "Lost");
-    EXPECT_FALSE (processor().preset.isPresetDirty.load());
-    EXPECT_TRUE (editor().undoManager.canUndo());
-    EXPECT_EQ (processor().stateCounter.load(), counter);
+    juce::StringArray shown;
+    for (const auto& name : listed)
+        if (name != "Damaged")
+            shown.add (name == "Renamed Copy" ? "Name Before Renaming" : name);
 
-    // Undoing the edit brings back the name captured with it.
-    ASSERT_TRUE (editor().undoManager.undo());
-    EXPECT_EQ (processor().preset.presetName.get(), "Default Preset");
+    auto forwards = shown;
+    forwards.move (0, forwards.size() - 1);
+
+    editor().loadPreset ("Default Preset");
+    juce::StringArray visited;
+
+    for (int i = 0; i < shown.size(); ++i)
+    {
+        editor().loadNextPreset();
+        visited.add (processor().preset.presetName.get());
+
+        if (visited[i] == "Deep: Fall")
+        {
+            EXPECT_EQ (editor().infoText, "The preset \"Damaged\" could not be loaded.");
+            EXPECT_EQ (liveEndX(), 30.0f);
+        }
+    }
+
+    EXPECT_EQ (visited, forwards) << visited.joinIntoString (", ");
+
+    auto backwards = shown;
+    backwards.remove (0);
+    std::reverse (backwards.begin(), backwards.end());
+    backwards.add ("Default Preset");
+    visited.clear();
+
+    for (int i = 0; i < shown.size(); ++i)
+    {
+        editor().loadPreviousPreset();
+        visited.add (processor().preset.presetName.get());
+    }
+
+    EXPECT_EQ (visited, backwards) << visited.joinIntoString (", ");
 }
 } // namespace

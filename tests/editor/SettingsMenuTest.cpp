@@ -8,6 +8,7 @@
 #include "editor/infobar/SettingsMenu.h"
 #include "editor/widgets/SvgButton.h"
 #include "processor/ServiceTexts.h"
+#include "support/FrameworkAssertions.h"
 
 namespace
 {
@@ -341,5 +342,48 @@ TEST_F (SettingsMenuTest, OpensUpwardsFromTheMouseAndRunsTheClickedItem)
         h->processor.shouldShowSavePresetDialog = false;
         pump (50);
     }
+}
+
+// The window closing while the menu is open (a sub-menu too) takes the menu
+// away before its look goes with the window: no window is left drawing with
+// a look that no longer exists, and the framework does not object.
+TEST_F (SettingsMenuTest, ClosingTheWindowWithTheMenuOpenDismissesTheMenuFirst)
+{
+    static_assert (JUCE_LOG_ASSERTIONS, "the framework's assertions must reach the test log");
+
+    const auto menuWindows = []
+    {
+        int count = 0;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu")
+                ++count;
+
+        return count;
+    };
+
+    showWindow();
+    widget_test::PeerMouse mouse (*h->editor);
+    mouse.clickCentreOf (*infobar().logoButton);
+
+    juce::Component* menuWindow = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (menuWindow = findOpenMenuWindow()) != nullptr; }));
+    pump (300); // the menu takes no mouse in its first 250 ms
+
+    auto* loadItem = findItemComponent (*menuWindow, "Load Preset");
+    ASSERT_NE (loadItem, nullptr);
+    pointAtItem (*menuWindow, *loadItem);
+    ASSERT_TRUE (pumpUntil ([&] { return menuWindows() == 2; })) << "the sub-menu opens";
+
+    const testsupport::AssertionWatch watch;
+
+    // As a host closes it: off the screen, then deleted.
+    window.reset();
+    h->close();
+
+    EXPECT_EQ (findOpenMenuWindow(), nullptr) << "dismissed with the window, not later";
+    EXPECT_TRUE (pumpUntil ([&] { return menuWindows() == 0; }));
+    EXPECT_TRUE (watch.caught().isEmpty()) << watch.caught().joinIntoString ("\n");
 }
 } // namespace

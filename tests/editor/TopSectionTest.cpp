@@ -328,4 +328,40 @@ TEST_F (TopBarTest, ArrowsStepThroughThePresetFiles)
     mouse->clickCentreOf (*b.presetLeftButton);
     EXPECT_TRUE (loaded (names[4]));
 }
+
+// An arrow click that passes over a preset that cannot be loaded says so on
+// the information line, and the arrow's own help, repeated after the click,
+// does not cover it; leaving the arrow does not clear it, another control's
+// help replaces it, and the next arrow click that loads cleanly ends it.
+TEST_F (TopBarTest, ArrowPassingOverADamagedPresetSaysWhichOne)
+{
+    auto& b = bar();
+    auto& editor = *h->editor;
+    const juce::String notice ("The preset \"Classic Vinyl Stallout\" could not be loaded.");
+    const juce::String nextHelp ("Click to load the next preset.");
+
+    ASSERT_TRUE (editor.presetManager->getPresetFile ("Classic Vinyl Stallout", PresetFolder::Default).replaceWithText ("<damaged"));
+
+    mouse->clickCentreOf (*b.presetRightButton);
+    EXPECT_TRUE (pumpUntil ([&] { return b.presetNameText() == "LA Stopover"; })) << b.presetNameText();
+    EXPECT_EQ (editor.infoText, notice);
+
+    mouse->moveAway();
+    EXPECT_EQ (editor.infoText, notice);
+
+    mouse->moveToCentreOf (*b.modeStalloutButton);
+    EXPECT_EQ (editor.infoText, "Click to set the mode to Spinup.");
+    mouse->moveAway();
+
+    // Past the damaged one backwards and forwards again, then a clean step.
+    mouse->clickCentreOf (*b.presetLeftButton);
+    EXPECT_EQ (h->processor.preset.presetName.get(), "Default Preset");
+    EXPECT_EQ (editor.infoText, notice);
+    mouse->clickCentreOf (*b.presetRightButton);
+    EXPECT_EQ (h->processor.preset.presetName.get(), "LA Stopover");
+    EXPECT_EQ (editor.infoText, notice);
+    mouse->clickCentreOf (*b.presetRightButton);
+    EXPECT_EQ (h->processor.preset.presetName.get(), "Rio Sunset");
+    EXPECT_EQ (editor.infoText, nextHelp);
+}
 } // namespace

@@ -1,8 +1,10 @@
 // Test entry point: every test process runs with its own temporary HOME, so
 // settings and preset files land in a scratch folder and never in the real
-// user's, and with JUCE's message manager set up on the main thread.
+// user's, with JUCE's message manager set up on the main thread, and with the
+// framework's assertion reports kept for the tests to inspect.
 #include <gtest/gtest.h>
 
+#include "FrameworkAssertions.h"
 #include "XServerAtoms.h"
 
 #include <juce_events/juce_events.h>
@@ -40,7 +42,9 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        testsupport::installFrameworkAssertionLog();
         result = RUN_ALL_TESTS();
+        testsupport::removeFrameworkAssertionLog();
     }
 
     if (std::getenv ("STALLOUT_KEEP_TEST_HOME") == nullptr)

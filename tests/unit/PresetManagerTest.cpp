@@ -105,6 +105,9 @@ TEST_F (PresetManagerTest, ConstructorNormalisesTheExtensionAndCreatesTheFolders
                    manager.getUserFolder().getChildFile ("MyPreset.abc"));
         EXPECT_EQ (manager.getPresetFile ("Deep", PresetFolder::Default),
                    manager.getDefaultFolder().getChildFile ("Deep.abc"));
+        // A leading "~" is part of the name, not a path of its own.
+        EXPECT_EQ (manager.getPresetFile ("~tape", PresetFolder::User),
+                   juce::File (manager.getUserFolder().getFullPathName() + "/~tape.abc"));
         // Any selector other than Default means the user folder.
         EXPECT_EQ (manager.getPresetFile ("Deep", static_cast<PresetFolder> (7)),
                    manager.getUserFolder().getChildFile ("Deep.abc"));
@@ -211,7 +214,7 @@ TEST_F (PresetManagerTest, AllNamesAreTheDefaultNamesThenTheUserNames)
                (std::vector<std::string> { "Default Preset", "LA Stopover", "Bass", "LA Stopover", "zebra" }));
 }
 
-TEST_F (PresetManagerTest, UniqueUserNamesCountUpFromTwoAndConsultOnlyTheUserFolder)
+TEST_F (PresetManagerTest, UniqueNamesCountUpFromTwoPastEveryListedNameIgnoringCase)
 {
     struct Case
     {
@@ -225,8 +228,10 @@ TEST_F (PresetManagerTest, UniqueUserNamesCountUpFromTwoAndConsultOnlyTheUserFol
         { {}, {}, "Bass", "Bass" },
         { { "Bass", "Bass 2" }, {}, "Bass", "Bass 3" },
         { { "Bass", "Bass 3" }, {}, "Bass", "Bass 2" },
-        { { "bass" }, {}, "Bass", "Bass" },                 // case counts
-        { {}, { "Bass" }, "Bass", "Bass" },                 // the default folder is not consulted
+        { { "bass" }, {}, "Bass", "Bass 2" },                // case is ignored
+        { { "BASS 2", "bass" }, {}, "Bass", "Bass 3" },
+        { {}, { "Bass" }, "Bass", "Bass 2" },               // the default folder counts too
+        { { "Bass 2" }, { "Bass" }, "Bass", "Bass 3" },
         { { "Bass" }, {}, "  Ba:ss  ", "Bass 2" },          // sanitised before the search
         { { "Bass" }, {}, "   ", "" },
         { { "Bass" }, {}, "", "" },
@@ -343,8 +348,10 @@ TEST_F (PresetManagerTest, SaveFailuresReportTheirCauseAndWriteNothing)
     // A non-empty folder where the file should go cannot be replaced.
     const auto blocked = manager.getUserFolder().getChildFile ("Blocked.abc");
     touch (blocked, "inside");
-    result = manager.savePreset ("Blocked", makeState ("x"), PresetFolder::User);
+    juce::String reason;
+    result = manager.savePreset ("Blocked", makeState ("x"), PresetFolder::User, &reason);
     EXPECT_EQ (result.getErrorMessage(), "Failed to write preset file: " + blocked.getFullPathName());
+    EXPECT_EQ (reason, "Directory not empty") << "the file system's own words";
     EXPECT_TRUE (blocked.isDirectory());
 
     EXPECT_TRUE (manager.getPresetNames (PresetFolder::User).isEmpty());
@@ -391,8 +398,9 @@ TEST_F (PresetManagerTest, UserPresetHidesTheDefaultPresetOfTheSameName)
     ASSERT_TRUE (manager.loadPreset ("LA Stopover", loaded).wasOk());
     EXPECT_EQ (presetNameIn (loaded), "factory");
 
-    // A user preset may take a factory preset's name; it then wins on load.
-    EXPECT_EQ (manager.makeUniqueUserPresetName ("LA Stopover"), "LA Stopover");
+    // Saving never takes a factory preset's name, but a user preset placed
+    // there by hand may carry one; it then wins on load.
+    EXPECT_EQ (manager.makeUniqueUserPresetName ("LA Stopover"), "LA Stopover 2");
     ASSERT_TRUE (manager.savePreset ("LA Stopover", makeState ("mine"), PresetFolder::User).wasOk());
     EXPECT_EQ (toVector (manager.getAllPresetNames()), (std::vector<std::string> { "LA Stopover", "LA Stopover" }));
 
@@ -404,6 +412,43 @@ TEST_F (PresetManagerTest, UserPresetHidesTheDefaultPresetOfTheSameName)
     ASSERT_TRUE (manager.getUserFolder().getChildFile ("LA Stopover.abc").createDirectory());
     ASSERT_TRUE (manager.loadPreset ("LA Stopover", loaded).wasOk());
     EXPECT_EQ (presetNameIn (loaded), "factory");
+}
+
+// Each name of the list loads the very file it was cut from, also when
+// sanitising the name would give another file name.
+TEST_F (PresetManagerTest, EveryListedNameLoadsTheFileItWasListedFrom)
+{
+    PresetManager manager (testRoot(), "abc");
+    const auto put = [] (const juce::File& folder, const juce::String& fileName)
+    {
+        ASSERT_TRUE (juce::File (folder.getFullPathName() + "/" + fileName)
+                         .replaceWithText (makeState (folder.getFileName() + "/" + fileName).createXml()->toString()));
+    };
+
+    put (manager.getUserFolder(), "Deep: Fall.abc");
+    put (manager.getUserFolder(), "Deep Fall.abc");
+    put (manager.getUserFolder(), "~tape.abc");
+    put (manager.getUserFolder(), " Spaced .abc");
+    put (manager.getUserFolder(), ".abc");
+    put (manager.getDefaultFolder(), "Why?.abc");
+    put (manager.getDefaultFolder(), "Why.abc");
+
+    const auto names = manager.getAllPresetNames();
+    ASSERT_EQ (names.size(), 7);
+
+    for (const auto folder : { PresetFolder::Default, PresetFolder::User })
+    {
+        const auto& path = folder == PresetFolder::User ? manager.getUserFolder() : manager.getDefaultFolder();
+
+        for (const auto& name : manager.getPresetNames (folder))
+        {
+            SCOPED_TRACE ("[" + name + "]");
+            juce::ValueTree loaded;
+            ASSERT_TRUE (manager.loadPreset (name, loaded).wasOk());
+            const auto fileName = name == ".abc" ? name : name + ".abc";
+            EXPECT_EQ (presetNameIn (loaded), path.getFileName() + "/" + fileName);
+        }
+    }
 }
 
 TEST_F (PresetManagerTest, MissingPresetFailsWithTheDefaultFolderPath)
