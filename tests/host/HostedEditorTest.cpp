@@ -192,6 +192,25 @@ constexpr int curveTop = 31;
 constexpr int curveWidth = 742;
 const juce::Point<int> endHandleGrip { 737, curveTop + 381 }; // 5 pixels up-left of its centre
 
+// Opens the plug-in's window in the screen's bottom-right corner, clear of
+// the windows that other host tests running at the same time open at the top
+// left, and waits past the plug-in's start-up second, so the main screen shows.
+std::unique_ptr<juce::AudioProcessorEditor> openInCorner (juce::AudioPluginInstance& instance)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+
+    if (editor == nullptr)
+        return editor;
+
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    editor->setTopLeftPosition (juce::jmax (0, screen.getRight() - editor->getWidth() - 20),
+                                juce::jmax (0, screen.getBottom() - editor->getHeight() - 20));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    return editor;
+}
+
 // A falling saw on both channels, counted from the start of each run.
 void fillSaw (juce::AudioBuffer<float>& block, int firstSample)
 {
@@ -333,16 +352,8 @@ TEST_F (HostedCurveEdit, TheCurveDrawnInTheWindowIsTheCurveTheAudioFollows)
     // The ramp along the default curve, before anything was drawn.
     const auto before = hosted.runRamp();
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    auto editor = openInCorner (*plugin);
     ASSERT_NE (editor, nullptr);
-    // In the screen's bottom-right corner, clear of the windows that other
-    // host tests running at the same time open at the top left.
-    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
-    editor->setTopLeftPosition (juce::jmax (0, screen.getRight() - editor->getWidth() - 20),
-                                juce::jmax (0, screen.getBottom() - editor->getHeight() - 20));
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    pump (1500); // past the plug-in's start-up second: the main screen shows
     ASSERT_EQ (editor->getWidth(), 742);
 
     const auto initial = savedCurve (*plugin);
@@ -566,16 +577,8 @@ TEST_F (HostedEditor, AModeClickReachesAHostThatSavesBeforeItAnswers)
 
     const auto modeButton = centreOfComponentNamed ("ModeStalloutButton");
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    auto editor = openInCorner (*plugin);
     ASSERT_NE (editor, nullptr);
-    // In the screen's bottom-right corner, clear of the windows that other
-    // host tests running at the same time open at the top left.
-    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
-    editor->setTopLeftPosition (juce::jmax (0, screen.getRight() - editor->getWidth() - 20),
-                                juce::jmax (0, screen.getBottom() - editor->getHeight() - 20));
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    pump (1500); // past the plug-in's start-up second: the main screen shows
     ASSERT_EQ (editor->getWidth(), 742);
 
     auto* component = componentOf (*plugin);
