@@ -161,13 +161,14 @@ bool PluginProcessorEditor::tryLoadPreset (const juce::String& name)
 {
     juce::ValueTree state;
 
-    if (presetManager->loadPreset (name, state).failed())
+    // A file that reads but holds no usable state fails like one that does
+    // not read: nothing changes, and the user is told which preset it was.
+    if (presetManager->loadPreset (name, state).failed() || ! processorRef.applyPluginState (state, name))
     {
         showNotice ("The preset \"" + name + "\" could not be loaded.");
         return false;
     }
 
-    processorRef.applyPluginState (state);
     undoManager.clearUndoHistory();
     processorRef.stateCounter += 1; // a host restore may count on another thread
 

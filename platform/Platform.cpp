@@ -5,6 +5,7 @@
  #include <shlobj.h>
  #include <intrin.h>
 #else
+ #include <fcntl.h>
  #include <spawn.h>
  #include <sys/stat.h>
  #include <sys/sysinfo.h>
@@ -16,6 +17,7 @@
  #endif
 #endif
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform
@@ -58,6 +60,45 @@ bool showFolderInFileBrowser (const juce::File& folder)
     return true;
 }
 
+bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& content)
+{
+    content.reset();
+
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty())
+        return false;
+
+    const HANDLE handle = CreateFileW (path.toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+
+    bool ok = false;
+    LARGE_INTEGER size {};
+
+    if (GetFileType (handle) == FILE_TYPE_DISK && GetFileSizeEx (handle, &size) && size.QuadPart >= 0
+        && (unsigned long long) size.QuadPart <= maxBytes)
+    {
+        content.setSize ((size_t) size.QuadPart);
+        DWORD read = 0;
+        char extra = 0;
+        DWORD beyond = 0;
+
+        ok = (size.QuadPart == 0 || (ReadFile (handle, content.getData(), (DWORD) size.QuadPart, &read, nullptr)
+                                     && read == (DWORD) size.QuadPart))
+          && ReadFile (handle, &extra, 1, &beyond, nullptr) && beyond == 0;
+    }
+
+    CloseHandle (handle);
+
+    if (! ok)
+        content.reset();
+
+    return ok;
+}
+
 juce::String cpuVendor()
 {
     int regs[4] {};
@@ -78,6 +119,70 @@ bool fileExists (const juce::String& fullPath)
 
     struct stat info {};
     return ::stat (fullPath.toRawUTF8(), &info) == 0;
+}
+
+bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& content)
+{
+    content.reset();
+
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty())
+        return false;
+
+    // Not blocking: opening a named pipe for reading would otherwise wait
+    // for a writer that may never come.
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+
+    if (fd < 0)
+        return false;
+
+    bool ok = false;
+    struct stat info {};
+
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size >= 0
+        && (unsigned long long) info.st_size <= maxBytes)
+    {
+        // Room for one byte more than the file holds, to see a file that
+        // grew meanwhile; never more than one byte past the limit.
+        const size_t limit = maxBytes + 1;
+        content.setSize ((size_t) info.st_size + 1);
+        size_t total = 0;
+
+        for (;;)
+        {
+            if (total == content.getSize())
+                content.setSize (juce::jmin (limit, total * 2));
+
+            const auto got = ::read (fd, static_cast<char*> (content.getData()) + total, content.getSize() - total);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got < 0)
+                break;
+
+            if (got == 0)
+            {
+                ok = true;
+                break;
+            }
+
+            total += (size_t) got;
+
+            if (total > maxBytes)
+                break;
+        }
+
+        content.setSize (total);
+    }
+
+    ::close (fd);
+
+    if (! ok)
+        content.reset();
+
+    return ok;
 }
 
 namespace

@@ -11,6 +11,13 @@ namespace platform
 // never exists.
 bool fileExists (const juce::String& fullPath);
 
+// Reads the whole content of a regular file of at most maxBytes bytes.
+// Anything else is refused without waiting: a named pipe, a device or a
+// folder is never read from, and a larger file is not read at all (nor
+// beyond maxBytes should it grow while it is read). Returns whether the
+// content is in `content`.
+bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& content);
+
 // The documents folder that the preset folders live in: the common documents
 // folder on Windows, the user's XDG documents folder on Linux (by default
 // ~/Documents).

@@ -52,7 +52,10 @@ public:
     juce::ValueTree createPluginState();
     juce::ValueTree createInternalState();
     std::unique_ptr<juce::XmlElement> createStateXml();
-    void applyPluginState (const juce::ValueTree& state);
+    // Applies a PLUGINSTATE tree; returns false, changing nothing, for a tree
+    // without its parameter and internal states. nameWhenUnnamed, when given,
+    // names the preset (unmodified) if the tree holds no preset name.
+    bool applyPluginState (const juce::ValueTree& state, const juce::String& nameWhenUnnamed = {});
     void applyInternalState (const juce::ValueTree& internalState);
     void setStateFromXml (const juce::XmlElement* xml);
 
@@ -105,7 +108,7 @@ public:
 
 private:
     // Writes the state; the caller holds stateLock.
-    bool applyPluginStateLocked (const juce::ValueTree& state);
+    bool applyPluginStateLocked (const juce::ValueTree& state, const juce::String& nameWhenUnnamed);
     // What follows an applied state, once stateLock is released: the tempo
     // poll, the count and the host's display update.
     void finishStateChange();

@@ -49,6 +49,10 @@ juce::File childFile (const juce::File& folder, const juce::String& fileName)
 // Writes the element as juce::XmlElement::writeTo does with a file (the
 // whole text into a temporary file beside the target, which then replaces
 // the target), but keeps the file system's reason when a step fails.
+// The temporary file is hidden and does not carry the preset extension, so
+// one left behind by a save that never finished (the host died) is never
+// listed as a preset; and its name does not grow with the preset's, so a
+// name that fits the file system can always be saved.
 juce::Result writeReplacing (const juce::File& file, const juce::XmlElement& xml)
 {
     const auto folder = file.getParentDirectory();
@@ -56,9 +60,9 @@ juce::Result writeReplacing (const juce::File& file, const juce::XmlElement& xml
 
     do
     {
-        temporary = childFile (folder, file.getFileNameWithoutExtension() + "_temp"
+        temporary = childFile (folder, ".saving-"
                                            + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
-                                           + file.getFileExtension());
+                                           + ".tmp");
     } while (temporary.exists());
 
     juce::TemporaryFile writer (file, temporary);

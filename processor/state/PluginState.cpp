@@ -76,7 +76,7 @@ void PluginProcessor::applyInternalState (const juce::ValueTree& internalState)
     }
 }
 
-bool PluginProcessor::applyPluginStateLocked (const juce::ValueTree& state)
+bool PluginProcessor::applyPluginStateLocked (const juce::ValueTree& state, const juce::String& nameWhenUnnamed)
 {
     const auto parameterState = state.getChildWithName (StateIds::parameterState);
     const auto internalState = state.getChildWithName (StateIds::internalState);
@@ -85,22 +85,35 @@ bool PluginProcessor::applyPluginStateLocked (const juce::ValueTree& state)
         return false;
 
     applyInternalState (internalState);
+
+    // A state that names no preset is, when it came from a preset file, the
+    // preset it was listed as, unmodified: it does not keep the name (and
+    // the modified mark) of whatever was loaded before.
+    if (nameWhenUnnamed.isNotEmpty()
+        && ! internalState.getChildWithName (StateIds::presetTree).hasProperty (StateIds::presetName))
+    {
+        preset.isPresetDirty = false;
+        preset.presetName = nameWhenUnnamed;
+    }
+
     return true;
 }
 
-void PluginProcessor::applyPluginState (const juce::ValueTree& state)
+bool PluginProcessor::applyPluginState (const juce::ValueTree& state, const juce::String& nameWhenUnnamed)
 {
     bool applied = false;
 
     {
         const juce::ScopedLock writers (stateLock);
-        applied = applyPluginStateLocked (state);
+        applied = applyPluginStateLocked (state, nameWhenUnnamed);
     }
 
     // The host's play head and the host itself are reached only once the
     // lock is free.
     if (applied)
         finishStateChange();
+
+    return applied;
 }
 
 void PluginProcessor::finishStateChange()
@@ -174,7 +187,7 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement* xml)
             modeWritten = true;
         }
 
-        applied = applyPluginStateLocked (state);
+        applied = applyPluginStateLocked (state, {});
     }
 
     // The whole state is in place; now the host hears of it.

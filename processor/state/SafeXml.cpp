@@ -1,5 +1,7 @@
 #include "SafeXml.h"
 
+#include "../../platform/Platform.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -244,11 +246,16 @@ std::unique_ptr<juce::XmlElement> parseData (const void* data, size_t numBytes)
     return parse (juce::String::fromUTF8 (text, (int) numBytes));
 }
 
+bool readFile (const juce::File& file, juce::MemoryBlock& content)
+{
+    return platform::readRegularFile (file, maxFileBytes, content);
+}
+
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
 {
     juce::MemoryBlock content;
 
-    if (! file.loadFileAsData (content))
+    if (! readFile (file, content))
         return nullptr;
 
     return parseData (content.getData(), content.getSize());

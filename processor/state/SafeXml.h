@@ -26,7 +26,16 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 // UTF-16 with a byte-order mark.
 std::unique_ptr<juce::XmlElement> parseData (const void* data, size_t numBytes);
 
-// A document from a file's bytes.
+// The largest file read as a document. Every file the plug-in writes (a
+// preset, the settings file) takes a few kilobytes.
+constexpr size_t maxFileBytes = 1024 * 1024;
+
+// The bytes of a regular file of at most maxFileBytes. Anything else (a
+// larger file, a named pipe, a device, a folder) is refused without waiting
+// and without reading it.
+bool readFile (const juce::File& file, juce::MemoryBlock& content);
+
+// A document from a file's bytes, read as readFile reads them.
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
 // The counterpart of juce::AudioProcessor::getXmlFromBinary.

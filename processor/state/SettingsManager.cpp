@@ -99,7 +99,9 @@ SettingsManager::Contents SettingsManager::readSettingsFile()
 
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes))
+    // A file too large to be ours, or one that is not a regular file (a
+    // named pipe would wait for a writer), counts as unreadable.
+    if (! SafeXml::readFile (file, bytes))
     {
         contents.state = Contents::State::unusable;
         return contents;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -282,7 +283,10 @@ TEST_F (EditorPresetTest, LoadingAMissingPresetChangesNothing)
     EXPECT_EQ (processor().preset.presetName.get(), "Default Preset");
 }
 
-TEST_F (EditorPresetTest, LoadingAnIncompleteFileOnlyClearsTheHistory)
+// A file that reads but holds no usable state loads as little as one that
+// does not read: the state, the history and the count stay as they were, and
+// the notice names the preset.
+TEST_F (EditorPresetTest, LoadingAFileWithoutAUsableStateChangesNothing)
 {
     auto partial = createFactoryPresetState ("Partial", Model::defaultCurve(), Model::Fadeout {});
     partial.removeChild (partial.getChildWithName (StateIds::parameterState), nullptr);
@@ -293,10 +297,11 @@ TEST_F (EditorPresetTest, LoadingAnIncompleteFileOnlyClearsTheHistory)
 
     editor().loadPreset ("Partial");
 
-    EXPECT_FALSE (editor().undoManager.canUndo());
-    EXPECT_EQ (processor().stateCounter.load(), counter + 1);
+    EXPECT_TRUE (editor().undoManager.canUndo());
+    EXPECT_EQ (processor().stateCounter.load(), counter);
     EXPECT_EQ (processor().preset.presetName.get(), "Default Preset");
     EXPECT_FALSE (processor().fadeout.shouldFadeOut.load());
+    EXPECT_EQ (editor().infoText, "The preset \"Partial\" could not be loaded.");
 }
 
 TEST_F (EditorPresetTest, SteppingWrapsThroughDefaultsThenUserPresets)
@@ -622,8 +627,12 @@ TEST_F (EditorPresetTest, SavedNamesLandDirectlyInTheUserFolder)
 // Next from the first preset visits every preset that loads exactly once and
 // then wraps, and Previous goes the same way back: presets saved under the
 // factory names, a listed name that sanitising would change ("Deep: Fall"), a
-// damaged file (passed over, with a notice) and a renamed copy whose stored
-// name is not its file name.
+// renamed copy whose stored name is not its file name, and a file that names
+// no preset (it takes the name it is listed under). Passed over, each with a
+// notice: a damaged file, one that reads but holds no usable state, one far
+// larger than any preset, and a named pipe, which is never opened to wait for
+// a writer. Every step ends on an unmodified preset, whatever was edited
+// before it.
 TEST_F (EditorPresetTest, SteppingVisitsEveryLoadablePresetOnceAndWraps)
 {
     for (const auto& factory : getFactoryPresets())
@@ -634,53 +643,83 @@ TEST_F (EditorPresetTest, SteppingVisitsEveryLoadablePresetOnceAndWraps)
     {
         ASSERT_TRUE (userFolder.getChildFile (fileName).replaceWithText (text));
     };
-    const auto presetText = [] (const juce::String& storedName, float endX)
+    const auto presetState = [] (const juce::String& storedName, float endX)
     {
         auto curve = Model::defaultCurve();
         curve.endPointX = endX;
-        return createFactoryPresetState (storedName, curve, Model::Fadeout {}).createXml()->toString();
+        return createFactoryPresetState (storedName, curve, Model::Fadeout {});
     };
+    const auto presetText = [&presetState] (const juce::String& storedName, float endX)
+    {
+        return presetState (storedName, endX).createXml()->toString();
+    };
+
+    auto nameless = presetState ("Anything", 50.0f);
+    auto namelessInternal = nameless.getChildWithName (StateIds::internalState);
+    namelessInternal.removeChild (namelessInternal.getChildWithName (StateIds::presetTree), nullptr);
 
     writeFile ("Deep: Fall.mspreset", presetText ("Deep: Fall", 30.0f));
     writeFile ("Damaged.mspreset", "<PLUGINSTATE version=\"1\"><Inter");
     writeFile ("Renamed Copy.mspreset", presetText ("Name Before Renaming", 40.0f));
+    writeFile ("Wrong.mspreset", R"(<PLUGINSTATE version="1"><ParameterState version="1"/></PLUGINSTATE>)");
+    writeFile ("Nameless.mspreset", nameless.createXml()->toString());
+    writeFile ("Oversized.mspreset", presetText (juce::String::repeatedString ("O", 1100 * 1024), 60.0f));
+    ASSERT_EQ (::mkfifo (userFolder.getChildFile ("Pipe.mspreset").getFullPathName().toRawUTF8(), 0600), 0);
 
     const juce::StringArray listed { "Default Preset", "Classic Vinyl Stallout", "LA Stopover", "Rio Sunset",
                                      "Toronto Outro", "Classic Vinyl Stallout 2", "Damaged", "Deep: Fall",
-                                     "Default Preset 2", "LA Stopover 2", "Renamed Copy", "Rio Sunset 2",
-                                     "Toronto Outro 2" };
+                                     "Default Preset 2", "LA Stopover 2", "Nameless", "Oversized", "Pipe",
+                                     "Renamed Copy", "Rio Sunset 2", "Toronto Outro 2", "Wrong" };
     ASSERT_EQ (presets().getAllPresetNames(), listed) << presets().getAllPresetNames().joinIntoString (", ");
 
-    juce::StringArray shown;
-    for (const auto& name : listed)
-        if (name != "Damaged")
-            shown.add (name == "Renamed Copy" ? "Name Before Renaming" : name);
-
-    auto forwards = shown;
-    forwards.move (0, forwards.size() - 1);
+    // Each step forwards from "Default Preset": the preset shown, and the
+    // notice of the last preset passed over on the way.
+    const struct { const char* shown; const char* passedOver; } forwards[] = {
+        { "Classic Vinyl Stallout", nullptr },
+        { "LA Stopover", nullptr },
+        { "Rio Sunset", nullptr },
+        { "Toronto Outro", nullptr },
+        { "Classic Vinyl Stallout 2", nullptr },
+        { "Deep: Fall", "Damaged" },
+        { "Default Preset 2", nullptr },
+        { "LA Stopover 2", nullptr },
+        { "Nameless", nullptr },
+        { "Name Before Renaming", "Pipe" },
+        { "Rio Sunset 2", nullptr },
+        { "Toronto Outro 2", nullptr },
+        { "Default Preset", "Wrong" },
+    };
 
     editor().loadPreset ("Default Preset");
-    juce::StringArray visited;
+    juce::StringArray shown;
 
-    for (int i = 0; i < shown.size(); ++i)
+    for (const auto& step : forwards)
     {
+        SCOPED_TRACE (step.shown);
+        editor().setFadeout (true); // marks the preset modified
         editor().loadNextPreset();
-        visited.add (processor().preset.presetName.get());
 
-        if (visited[i] == "Deep: Fall")
-        {
-            EXPECT_EQ (editor().infoText, "The preset \"Damaged\" could not be loaded.");
-            EXPECT_EQ (liveEndX(), 30.0f);
-        }
+        shown.add (processor().preset.presetName.get());
+        EXPECT_EQ (processor().preset.presetName.get(), step.shown);
+        EXPECT_FALSE (processor().preset.isPresetDirty.load());
+        EXPECT_FALSE (editor().undoManager.canUndo());
+        EXPECT_EQ (editor().infoText, step.passedOver == nullptr
+                                          ? juce::String()
+                                          : "The preset \"" + juce::String (step.passedOver) + "\" could not be loaded.");
+
+        if (juce::String (step.shown) == "Nameless")
+            EXPECT_EQ (liveEndX(), 50.0f);
     }
 
-    EXPECT_EQ (visited, forwards) << visited.joinIntoString (", ");
+    // Previous goes back the same way.
+    juce::StringArray backwards;
+    backwards.add (shown[shown.size() - 2]);
 
-    auto backwards = shown;
-    backwards.remove (0);
-    std::reverse (backwards.begin(), backwards.end());
+    for (int i = shown.size() - 3; i >= 0; --i)
+        backwards.add (shown[i]);
+
     backwards.add ("Default Preset");
-    visited.clear();
+    juce::StringArray visited;
 
     for (int i = 0; i < shown.size(); ++i)
     {

@@ -4,6 +4,10 @@
 #include "processor/presets/PresetManager.h"
 #include "processor/state/StateTree.h"
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -356,6 +360,87 @@ TEST_F (PresetManagerTest, SaveFailuresReportTheirCauseAndWriteNothing)
 
     EXPECT_TRUE (manager.getPresetNames (PresetFolder::User).isEmpty());
     EXPECT_EQ (manager.getUserFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+// A save writes a temporary file beside the preset before it replaces the
+// preset with it. Should the host die in between, the temporary file stays:
+// whether whole or cut short, it is never listed, and the preset it was for
+// still loads.
+TEST_F (PresetManagerTest, ATemporaryFileLeftByAnUnfinishedSaveIsNeverListed)
+{
+    PresetManager manager (testRoot(), presetFileExtension());
+    const auto folder = manager.getUserFolder();
+
+    // The names of the files the save creates, as the kernel reports them.
+    const int watcher = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watcher, 0);
+    ASSERT_GE (::inotify_add_watch (watcher, folder.getFullPathName().toRawUTF8(), IN_CREATE), 0);
+
+    const auto state = makeState ("Keep");
+    ASSERT_TRUE (manager.savePreset ("Keep", state, PresetFolder::User).wasOk());
+
+    juce::StringArray created;
+    alignas (inotify_event) char events[4096];
+
+    for (ssize_t got; (got = ::read (watcher, events, sizeof (events))) > 0;)
+        for (auto* p = events; p < events + got;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (p);
+
+            if (event->len > 0)
+                created.add (juce::String::fromUTF8 (event->name));
+
+            p += sizeof (inotify_event) + event->len;
+        }
+
+    ::close (watcher);
+    created.removeString ("Keep.mspreset");
+    ASSERT_FALSE (created.isEmpty()) << "the save wrote no temporary file";
+
+    const auto text = state.createXml()->toString();
+
+    for (const auto& leftover : { text, text.substring (0, text.length() / 2) })
+    {
+        for (const auto& name : created)
+            ASSERT_TRUE (folder.getChildFile (name).replaceWithText (leftover));
+
+        EXPECT_EQ (toVector (manager.getAllPresetNames()), (std::vector<std::string> { "Keep" }))
+            << created.joinIntoString (", ");
+
+        juce::ValueTree loaded;
+        ASSERT_TRUE (manager.loadPreset ("Keep", loaded).wasOk());
+        EXPECT_TRUE (loaded.isEquivalentTo (state));
+    }
+}
+
+// A preset file is read only when it is a regular file no larger than any
+// preset the plug-in writes; anything else fails to load without being read
+// (a named pipe would wait for a writer for ever).
+TEST_F (PresetManagerTest, OnlyRegularFilesOfAPresetsSizeAreRead)
+{
+    PresetManager manager (testRoot(), presetFileExtension());
+    const auto folder = manager.getUserFolder();
+    const auto atLimit = [] (int bytes)
+    {
+        // A whole preset padded with white space to exactly that many bytes.
+        const auto text = makeState ("Padded").createXml()->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
+        return text + juce::String::repeatedString (" ", bytes - text.getNumBytesAsUTF8());
+    };
+
+    ASSERT_TRUE (folder.getChildFile ("Largest.mspreset").replaceWithText (atLimit (1024 * 1024)));
+    ASSERT_TRUE (folder.getChildFile ("Too Large.mspreset").replaceWithText (atLimit (1024 * 1024 + 1)));
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("Pipe.mspreset").getFullPathName().toRawUTF8(), 0600), 0);
+
+    juce::ValueTree loaded;
+    ASSERT_TRUE (manager.loadPreset ("Largest", loaded).wasOk());
+    EXPECT_EQ (presetNameIn (loaded), "Padded");
+
+    for (const auto* name : { "Too Large", "Pipe" })
+    {
+        auto untouched = makeSentinel();
+        EXPECT_TRUE (manager.loadPreset (name, untouched).failed()) << name;
+        EXPECT_TRUE (untouched.isEquivalentTo (makeSentinel())) << name;
+    }
 }
 
 TEST_F (PresetManagerTest, MissingTargetFolderIsCreatedAgainOnSave)

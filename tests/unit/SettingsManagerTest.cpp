@@ -11,6 +11,8 @@
 #include <optional>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace
 {
 juce::File settingsFile()
@@ -108,6 +110,19 @@ juce::String hangingInstruction()
 <PROPERTIES><VALUE name="scale" val="1.5"/><?x y?> text</PROPERTIES>)";
 }
 
+// A well-formed settings file far larger than any the plug-in writes.
+juce::String oversized()
+{
+    return "<PROPERTIES><VALUE name=\"a\" val=\"" + juce::String::repeatedString ("x", 1024 * 1024)
+         + "\"/></PROPERTIES>";
+}
+
+bool isNamedPipe (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+}
+
 juce::String manyValues()
 {
     juce::String text ("<PROPERTIES>");
@@ -145,13 +160,15 @@ void expectItWorks (PluginProcessor& processor)
 // A settings file the guarded reader refuses, or one that is not a settings
 // file at all, reads as empty: the processor is built and works. The next
 // write keeps the file's bytes in a file beside it, under a clear name, and
-// writes a new file.
+// writes a new file. So with a file too large to be one, and with a named
+// pipe, which is never opened to wait for a writer.
 TEST_F (SettingsManagerTest, ARefusedFileReadsAsEmptyAndIsMovedAsideByTheNextWrite)
 {
     const auto utf8 = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
     const auto raw = [] (const char* bytes) { return juce::MemoryBlock (bytes, std::strlen (bytes)); };
+    const auto aside = juce::File ("~/.config/Murravine DSP/Murra Stallout.settings.damaged");
 
-    const struct { const char* name; juce::MemoryBlock bytes; } cases[] = {
+    const struct { const char* name; juce::MemoryBlock bytes; bool pipe = false; } cases[] = {
         { "instruction before text", utf8 (hangingInstruction()) },
         { "not UTF-8", raw ("<PROPERTIES><VALUE name=\"a\" val=\"\xc3\"/></PROPERTIES>") },
         { "document type", utf8 (R"(<!DOCTYPE PROPERTIES [<!ENTITY e "1">]><PROPERTIES><VALUE name="a" val="&e;"/></PROPERTIES>)") },
@@ -161,6 +178,8 @@ TEST_F (SettingsManagerTest, ARefusedFileReadsAsEmptyAndIsMovedAsideByTheNextWri
         { "cut short", utf8 (R"(<PROPERTIES><VALUE name="a" val="1")") },
         { "another document", utf8 (R"(<SETTINGS><VALUE name="a" val="1"/></SETTINGS>)") },
         { "no XML at all", utf8 ("garbage <<<") },
+        { "larger than a settings file", utf8 (oversized()) },
+        { "named pipe", {}, true },
     };
 
     for (const auto& c : cases)
@@ -168,7 +187,11 @@ TEST_F (SettingsManagerTest, ARefusedFileReadsAsEmptyAndIsMovedAsideByTheNextWri
         SCOPED_TRACE (c.name);
         juce::File ("~/.config").deleteRecursively();
         ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
-        ASSERT_TRUE (settingsFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        if (c.pipe)
+            ASSERT_EQ (::mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0600), 0);
+        else
+            ASSERT_TRUE (settingsFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
         auto built = within ([] { return std::make_unique<PluginProcessor>(); });
 
@@ -182,14 +205,22 @@ TEST_F (SettingsManagerTest, ARefusedFileReadsAsEmptyAndIsMovedAsideByTheNextWri
         expectItWorks (processor);
 
         auto& settings = processor.settingsManager;
-        EXPECT_EQ (settings.getValue ("a"), "");
-        EXPECT_EQ (settings.getValue ("scale"), "");
+        EXPECT_EQ (within ([&] { return settings.getValue ("a"); }), std::optional<juce::String> (""));
+        EXPECT_EQ (within ([&] { return settings.getValue ("scale"); }), std::optional<juce::String> (""));
         EXPECT_EQ (within ([&] { return settings.setValue ("scale", "1.5"); }), std::optional<bool> (true));
         EXPECT_EQ (settings.getValue ("scale"), "1.5");
 
-        juce::MemoryBlock aside;
-        EXPECT_TRUE (juce::File ("~/.config/Murravine DSP/Murra Stallout.settings.damaged").loadFileAsData (aside));
-        EXPECT_EQ (aside, c.bytes);
+        if (c.pipe)
+        {
+            EXPECT_TRUE (isNamedPipe (aside));
+        }
+        else
+        {
+            juce::MemoryBlock kept;
+            EXPECT_TRUE (aside.loadFileAsData (kept));
+            EXPECT_EQ (kept, c.bytes);
+        }
+
         EXPECT_EQ (SettingsManager::readSettingsFile().values.size(), 1);
     }
 }
