@@ -76,6 +76,11 @@ void PluginProcessorEditor::performUndoable (std::unique_ptr<juce::UndoableActio
     undoManager.beginNewTransaction (transactionName);
     (void) undoManager.perform (action.release());
     processorRef.stateCounter += 1; // a host restore may count on another thread
+    notifyHostOfStateChange();
+}
+
+void PluginProcessorEditor::notifyHostOfStateChange()
+{
     processorRef.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails {}.withNonParameterStateChanged (true));
 }
 
@@ -256,6 +261,7 @@ void PluginProcessorEditor::savePreset (juce::String name)
 
     undoManager.clearUndoHistory();
     processorRef.stateCounter += 2;
+    notifyHostOfStateChange();
     loadedByName = {};
     loadedAsName = {};
 }

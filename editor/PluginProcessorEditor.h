@@ -29,6 +29,10 @@ public:
     // and tells the host that the plug-in's state changed.
     void performUndoable (std::unique_ptr<juce::UndoableAction> action, const juce::String& transactionName);
 
+    // Tells the host that the plug-in's saved state changed (not through a
+    // parameter), so that it marks its project as modified.
+    void notifyHostOfStateChange();
+
     void setMode (int mode);
     void setFadeout (bool shouldFadeOut);
 
@@ -50,8 +54,9 @@ public:
     void loadPreviousPreset();
 
     // Saves the live state as a new user preset under the cleaned, unique
-    // name. When the file cannot be written the live state is left as it was
-    // and the information text says why.
+    // name and, once it is written, tells the host as an edit does. When the
+    // file cannot be written the live state is left as it was and the
+    // information text says why.
     void savePreset (juce::String name);
 
     PluginProcessor& processorRef;

@@ -105,18 +105,16 @@ bool RealtimeScreen::keyPressed (const juce::KeyPress& key, juce::Component*)
     const juce::KeyPress shiftRedoKey ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
 
     // Undo and redo count as a state change even when there was nothing to
-    // undo or redo, so that every section refreshes.
-    if (key == undoKey)
+    // undo or redo, so that every section refreshes. The host hears only of
+    // a step that changed the state, as it does of every edit.
+    if (key == undoKey || key == redoKey || key == shiftRedoKey)
     {
-        (void) editor.undoManager.undo();
+        const bool changed = key == undoKey ? editor.undoManager.undo() : editor.undoManager.redo();
         countStateChange();
-        return true;
-    }
 
-    if (key == redoKey || key == shiftRedoKey)
-    {
-        (void) editor.undoManager.redo();
-        countStateChange();
+        if (changed)
+            editor.notifyHostOfStateChange();
+
         return true;
     }
 

@@ -5,6 +5,7 @@
 
 #include "processor/presets/FactoryPresets.h"
 #include "processor/state/StateTree.h"
+#include "support/StateChangeCounter.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -396,6 +397,7 @@ TEST_F (EditorPresetTest, SavingCleansTheNameAndNeverOverwrites)
 {
     makeUndoStep();
     const int counter = processor().stateCounter.load();
+    StateChangeCounter host (processor());
 
     editor().savePreset ("  Drum?Fill  ");
 
@@ -405,6 +407,7 @@ TEST_F (EditorPresetTest, SavingCleansTheNameAndNeverOverwrites)
     EXPECT_FALSE (processor().preset.isPresetDirty.load());
     EXPECT_FALSE (editor().undoManager.canUndo());
     EXPECT_EQ (processor().stateCounter.load(), counter + 2);
+    EXPECT_EQ (host.count.load(), 1) << "the host marks its project as modified";
 
     // The file holds the live state under the new, clean name.
     juce::ValueTree stored;
@@ -417,6 +420,7 @@ TEST_F (EditorPresetTest, SavingCleansTheNameAndNeverOverwrites)
     const auto firstContent = file.loadFileAsString();
     editor().savePreset ("Drum?Fill");
     EXPECT_EQ (processor().preset.presetName.get(), "DrumFill 2");
+    EXPECT_EQ (host.count.load(), 2);
     EXPECT_TRUE (presets().getPresetFile ("DrumFill 2", PresetFolder::User).existsAsFile());
     EXPECT_EQ (file.loadFileAsString(), firstContent);
 }
@@ -425,10 +429,12 @@ TEST_F (EditorPresetTest, SavingANameOfNothingDoesNothing)
 {
     makeUndoStep();
     const int counter = processor().stateCounter.load();
+    StateChangeCounter host (processor());
 
     for (const char* name : { "", "   ", "?*<>", "  :|  " })
         editor().savePreset (name);
 
+    EXPECT_EQ (host.count.load(), 0);
     EXPECT_TRUE (presets().getPresetNames (PresetFolder::User).isEmpty());
     EXPECT_EQ (processor().preset.presetName.get(), "Default Preset");
     EXPECT_TRUE (processor().preset.isPresetDirty.load());
@@ -506,6 +512,7 @@ TEST_F (EditorPresetTest, AFailedSaveChangesNothingAndSaysWhy)
         editor().loadPreset ("Rio Sunset");
         makeUndoStep();
         const int counter = processor().stateCounter.load();
+        StateChangeCounter host (processor());
 
         {
             std::unique_ptr<ScopedReadOnlyFolder> readOnly;
@@ -523,6 +530,7 @@ TEST_F (EditorPresetTest, AFailedSaveChangesNothingAndSaysWhy)
         EXPECT_TRUE (processor().preset.isPresetDirty.load());
         EXPECT_TRUE (editor().undoManager.canUndo());
         EXPECT_EQ (processor().stateCounter.load(), counter);
+        EXPECT_EQ (host.count.load(), 0) << "nothing changed that the host should save";
         EXPECT_EQ (presets().getUserFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 
         EXPECT_EQ (editor().infoText, c.notice);

@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "editor/screen/BackgroundSection.h"
+#include "support/StateChangeCounter.h"
 
 namespace
 {
@@ -40,7 +41,8 @@ TEST_F (ScreenTest, LaysOutTheBackgroundOverTheWholeScreen)
 }
 
 // The keys, with one step to undo and one to redo ready: whether the screen
-// takes the key, and what it did to the history.
+// takes the key, what it did to the history, and that the host hears of a
+// step undone or redone as it does of an edit.
 TEST_F (ScreenTest, UndoAndRedoKeys)
 {
     enum class Effect { none, undo, redo };
@@ -77,6 +79,7 @@ TEST_F (ScreenTest, UndoAndRedoKeys)
 
     auto& editor = *h->editor;
     auto& processor = h->processor;
+    StateChangeCounter host (processor);
 
     for (const auto& c : cases)
     {
@@ -88,26 +91,32 @@ TEST_F (ScreenTest, UndoAndRedoKeys)
         editor.setFadeout (true);
         ASSERT_TRUE (editor.undoManager.undo());
         const int counter = processor.stateCounter.load();
+        const int told = host.count.load();
 
         EXPECT_EQ (h->screen().keyPressed (c.key, &h->screen()), c.consumed);
 
         EXPECT_EQ (processor.stateCounter.load(), counter + (c.consumed ? 1 : 0));
+        EXPECT_EQ (host.count.load(), told + (c.effect != Effect::none ? 1 : 0));
         EXPECT_EQ (editor.undoManager.canUndo(), c.effect != Effect::undo);
         EXPECT_EQ (editor.undoManager.canRedo(), c.effect != Effect::redo);
         EXPECT_EQ (processor.fadeout.shouldFadeOut.load(), c.effect != Effect::none);
     }
 }
 
+// The sections refresh, but the host, whose project did not change, hears
+// of nothing.
 TEST_F (ScreenTest, UndoWithNothingToUndoStillCountsAsAChange)
 {
     auto& processor = h->processor;
     ASSERT_FALSE (h->editor->undoManager.canUndo());
     const int counter = processor.stateCounter.load();
+    StateChangeCounter host (processor);
 
     EXPECT_TRUE (h->screen().keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0), nullptr));
     EXPECT_TRUE (h->screen().keyPressed (juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0), nullptr));
 
     EXPECT_EQ (processor.stateCounter.load(), counter + 2);
+    EXPECT_EQ (host.count.load(), 0);
 }
 
 // Through the window on the X display: a key reaches the focused screen, the

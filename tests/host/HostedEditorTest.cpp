@@ -1,13 +1,17 @@
 // The window of the built VST3 bundle, opened the way a host opens it: its
 // size follows the stored scale, it can be closed and opened again while
-// the audio thread keeps processing, and a curve drawn in it with the mouse
-// is the curve the plug-in's audio follows.
+// the audio thread keeps processing, a curve drawn in it with the mouse is
+// the curve the plug-in's audio follows, and the host hears of every change
+// to the saved state made in it.
 #include "HostedPlugin.h"
 #include "XTestPointer.h"
 #include "support/MessageLoop.h"
+#include "support/StateChangeCounter.h"
 
 #include "editor/ScalingManager.h"
+#include "editor/dialogs/MRSavePresetDialog.h"
 #include "processor/PluginProcessor.h"
+#include "processor/presets/PresetManager.h"
 #include "processor/state/SettingsManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -602,5 +606,171 @@ TEST_F (HostedEditor, AModeClickReachesAHostThatSavesBeforeItAnswers)
     editor.reset();
     pump (50);
     xtestpointer::moveTo (0, 0);
+}
+
+//==============================================================================
+// An attribute of a tree of the internal state the hosted plug-in saves now,
+// or "none".
+juce::String savedInternalAttribute (juce::AudioPluginInstance& instance, const char* tree, const char* attribute)
+{
+    if (const auto xml = juce::parseXML (savedText (instance)))
+        if (const auto* internal = xml->getChildByName ("InternalState"))
+            if (const auto* child = internal->getChildByName (tree))
+                return child->getStringAttribute (attribute, "none");
+
+    return "none";
+}
+
+// The host is told of every change to the saved state that goes through no
+// parameter, however it is made in the window: a click, an undo or redo key
+// that changed something, a preset saved through the save dialog. An undo or
+// redo with nothing to do changes nothing and tells it nothing. Clicks and
+// keys go through the X server, as a user's.
+TEST_F (HostedEditor, UndoRedoAndASavedPresetTellTheHostAsAnEditDoes)
+{
+    ASSERT_TRUE (xtestpointer::isAvailable()) << "the X server lacks the XTest extension";
+
+    const char* const presetName = "tellhost"; // typed with plain letter keys
+    const auto presetFile = PresetManager (getPresetRootFolder(), presetFileExtension()).getPresetFile (presetName, PresetFolder::User);
+    (void) presetFile.deleteFile();
+
+    const auto fadeButton = centreOfComponentNamed ("FadeButton");
+    const auto noFadeButton = centreOfComponentNamed ("NoFadeButton");
+    const auto logo = centreOfComponentNamed ("MurraText");
+    const auto presetNameArea = (centreOfComponentNamed ("PresetLeftButton") + centreOfComponentNamed ("PresetRightButton")) / 2;
+
+    auto editor = openInCorner (*plugin);
+    ASSERT_NE (editor, nullptr);
+    ASSERT_EQ (editor->getWidth(), 742);
+    const auto origin = editor->getScreenPosition();
+
+    const auto fade = [&] { return savedInternalAttribute (*plugin, "FadeoutTree", "shouldFadeOut"); };
+    ASSERT_EQ (fade(), "1");
+
+    const auto clickAt = [] (juce::Point<int> onScreen)
+    {
+        xtestpointer::moveTo (onScreen.x, onScreen.y);
+        pump (40);
+        xtestpointer::pressLeftButton();
+        pump (40);
+        xtestpointer::releaseLeftButton();
+    };
+
+    const auto click = [&] (juce::Point<int> inWindow) { clickAt (origin + inWindow); };
+
+    // Each step is followed by exactly `more` notifications: waited for, then
+    // some time given for one too many.
+    StateChangeCounter told (*plugin);
+    int seen = 0;
+
+    const auto expectTold = [&] (int more)
+    {
+        EXPECT_TRUE (runMessagesUntil ([&] { return told.count.load() >= seen + more; }, 5000));
+        pump (300);
+        EXPECT_EQ (told.count.load(), seen + more);
+        seen = told.count.load();
+    };
+
+    click (fadeButton);
+    expectTold (1);
+    EXPECT_EQ (fade(), "0");
+
+    struct KeyStep
+    {
+        const char* what;
+        const char* key;
+        bool shift;
+        int told;
+        const char* fadeAfter;
+    };
+
+    const KeyStep keySteps[] = {
+        { "Ctrl+Z undoes the click", "z", false, 1, "1" },
+        { "Ctrl+Z with nothing left to undo", "z", false, 0, "1" },
+        { "Ctrl+Y redoes it", "y", false, 1, "0" },
+        { "Ctrl+Y with nothing left to redo", "y", false, 0, "0" },
+        { "Ctrl+Z undoes it again", "z", false, 1, "1" },
+        { "Ctrl+Shift+Z redoes it", "z", true, 1, "0" },
+    };
+
+    for (const auto& step : keySteps)
+    {
+        SCOPED_TRACE (step.what);
+
+        if (step.shift)
+            ASSERT_TRUE (xtestpointer::typeKey (step.key, { "Control_L", "Shift_L" }));
+        else
+            ASSERT_TRUE (xtestpointer::typeKey (step.key, { "Control_L" }));
+
+        expectTold (step.told);
+        EXPECT_EQ (fade(), step.fadeAfter);
+    }
+
+    // "Save Preset" from the settings menu, chosen with the arrow keys: it is
+    // the third entry from the bottom.
+    click (logo);
+    pump (400);
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (xtestpointer::typeKey ("Up"));
+
+    ASSERT_TRUE (xtestpointer::typeKey ("Return"));
+
+    xtestpointer::WindowArea dialogArea;
+    ASSERT_TRUE (runMessagesUntil ([&] { return xtestpointer::findShownWindow ("Save Preset", dialogArea); }, 5000))
+        << "the save dialog did not open";
+    pump (200);
+    expectTold (0);
+
+    // Where the name field and the Save button lie in a dialog of that size.
+    juce::Point<int> nameField, saveButton;
+    {
+        MRSavePresetDialog layout ("Save Preset", "Specify the name of the preset.", nullptr);
+        layout.createComponents();
+        layout.setSize (dialogArea.width, dialogArea.height);
+        layout.resized();
+        nameField = layout.getNameInput()->getBounds().getCentre();
+        saveButton = layout.getSaveButton()->getBounds().getCentre();
+    }
+
+    const juce::Point<int> dialogOrigin { dialogArea.x, dialogArea.y };
+    clickAt (dialogOrigin + nameField);
+    pump (300);
+
+    for (const char* c = presetName; *c != 0; ++c)
+        ASSERT_TRUE (xtestpointer::typeKey (std::string (1, *c).c_str()));
+
+    pump (300);
+    clickAt (dialogOrigin + saveButton);
+
+    {
+        SCOPED_TRACE ("Save");
+        expectTold (1);
+        EXPECT_TRUE (presetFile.existsAsFile());
+        EXPECT_EQ (savedInternalAttribute (*plugin, "PresetTree", "presetName"), presetName);
+        EXPECT_EQ (savedInternalAttribute (*plugin, "PresetTree", "isPresetDirty"), "0");
+        EXPECT_TRUE (runMessagesUntil ([&] { return ! xtestpointer::findShownWindow ("Save Preset", dialogArea); }, 5000));
+    }
+
+    // The save emptied the history: after a click on the preset name (which
+    // changes nothing) Ctrl+Z has nothing to undo.
+    {
+        SCOPED_TRACE ("Ctrl+Z after the save");
+        click (presetNameArea);
+        expectTold (0);
+        ASSERT_TRUE (xtestpointer::typeKey ("z", { "Control_L" }));
+        expectTold (0);
+        EXPECT_EQ (fade(), "0");
+        EXPECT_EQ (savedInternalAttribute (*plugin, "PresetTree", "isPresetDirty"), "0");
+    }
+
+    click (noFadeButton);
+    expectTold (1);
+    EXPECT_EQ (fade(), "1");
+
+    editor.reset();
+    pump (50);
+    xtestpointer::moveTo (0, 0);
+    (void) presetFile.deleteFile();
 }
 } // namespace
