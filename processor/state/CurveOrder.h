@@ -2,6 +2,7 @@
 
 #include "Model.h"
 
+#include <initializer_list>
 #include <utility>
 
 // The order the curve editor keeps between the four points of the speed
@@ -58,6 +59,18 @@ void keepInOrder (Point& start, Point& control1, Point& control2, Point& end, in
 
     order (control1, control1Point);
     order (control2, control2Point);
+}
+
+// A stored curve held to the editor's area, as a drag holds the handles:
+// every coordinate within 0..100 (not a number counts as 0), the way the
+// engine reads a curve.
+inline Model::Curve inRange (Model::Curve curve) noexcept
+{
+    for (auto* value : { &curve.startPointX, &curve.startPointY, &curve.control1X, &curve.control1Y,
+                         &curve.control2X, &curve.control2Y, &curve.endPointX, &curve.endPointY })
+        *value = *value >= 0.0f ? juce::jmin (*value, 100.0f) : 0.0f;
+
+    return curve;
 }
 
 // A stored curve in the editor's order (see above, with no point dragged).

@@ -47,10 +47,12 @@ void PluginProcessor::applyInternalState (const juce::ValueTree& internalState)
         Model::Curve curve {};
         curveFromTree (curveTree, curve);
 
-        // A hand-made or damaged curve may break the order the editor keeps,
-        // which the engine relies on (x growing from the start to the end):
-        // put in order, what plays is what the window shows.
-        curveMailbox.push (CurveOrder::inOrder (curve));
+        // A hand-made or damaged curve may lie outside the editor's area,
+        // where no handle could be grabbed, or break the order the editor
+        // keeps, which the engine relies on (x growing from the start to the
+        // end): held to 0..100 and put in order, what plays is what the
+        // window shows, and a save writes it back so.
+        curveMailbox.push (CurveOrder::inOrder (CurveOrder::inRange (curve)));
     }
 
     const auto fadeTree = internalState.getChildWithName (StateIds::fadeoutTree);

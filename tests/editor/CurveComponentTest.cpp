@@ -8,10 +8,14 @@
 #include "editor/screen/CurveComponent.h"
 #include "editor/screen/TopSection.h"
 #include "editor/widgets/SvgButton.h"
+#include "processor/presets/FactoryPresets.h"
 #include "processor/state/StateTree.h"
 #include "processor/state/UndoableStateCommand.h"
 
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -336,6 +340,96 @@ TEST_F (CurveEditorTest, ARestoredCurveOutOfOrderIsShownAsItPlays)
     restore (saved);
     const auto restored = latest();
     EXPECT_EQ (std::memcmp (&restored, &written, sizeof (Model::Curve)), 0);
+}
+
+// A damaged or hand-made host project or preset file with coordinates past
+// 0..100: each is held to that range as it is read, so every handle lies in
+// the curve editor where it can be grabbed, a save writes the held values
+// back, and the window shows the curve the engine plays.
+TEST_F (CurveEditorTest, StoredCoordinatesOutOfRangeAreHeldInsideTheEditor)
+{
+    constexpr float big = std::numeric_limits<float>::max();
+
+    const struct
+    {
+        const char* name;
+        Model::Curve stored, shown;
+    } cases[] = {
+        { "a billion", { 1e9f, -1e9f, -1e9f, 1e9f, 1e9f, -1e9f, -1e9f, 1e9f }, { 0, 0, 0, 100, 100, 0, 100, 100 } },
+        { "minus a billion", { -1e9f, 1e9f, 1e9f, -1e9f, -1e9f, 1e9f, 1e9f, -1e9f }, { 0, 0, 100, 0, 0, 100, 100, 0 } },
+        { "the largest float", { big, -big, -big, big, big, -big, -big, big }, { 0, 0, 0, 100, 100, 0, 100, 100 } },
+        { "minus the largest float", { -big, big, big, -big, -big, big, big, -big }, { 0, 0, 100, 0, 0, 100, 100, 0 } },
+        { "half a percent out", { 100.5f, -0.5f, -0.5f, 100.5f, 100.5f, -0.5f, -0.5f, 100.5f }, { 0, 0, 0, 100, 100, 0, 100, 100 } },
+        { "half a percent out the other way", { -0.5f, 100.5f, 100.5f, -0.5f, -0.5f, 100.5f, 100.5f, -0.5f }, { 0, 0, 100, 0, 0, 100, 100, 0 } },
+        { "in range", { 37.5f, 37.5f, 50, 37.5f, 62.5f, 75, 75, 100 }, { 37.5f, 37.5f, 50, 37.5f, 62.5f, 75, 75, 100 } },
+    };
+
+    auto& c = curve();
+    auto& presets = *h->editor->presetManager;
+    h->prepare (44100.0);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+
+    const auto fromHost = [this] (const Model::Curve& stored)
+    {
+        auto state = h->processor.createPluginState();
+        state.getChildWithName (StateIds::internalState).getChildWithName (StateIds::curveTree)
+            .copyPropertiesFrom (curveToTree (stored), nullptr);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
+        h->processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    };
+
+    const auto fromPreset = [this, &presets] (const Model::Curve& stored)
+    {
+        const juce::String name ("Out Of Range");
+        ASSERT_TRUE (presets.savePreset (name, createFactoryPresetState (name, stored, Model::Fadeout {}), PresetFolder::User).wasOk());
+        h->editor->loadPreset (name);
+        EXPECT_EQ (h->processor.preset.presetName.get(), name);
+    };
+
+    const std::pair<const char*, std::function<void (const Model::Curve&)>> paths[] = {
+        { "host restore", fromHost }, { "preset load", fromPreset }
+    };
+
+    for (const auto& k : cases)
+    {
+        for (const auto& [path, apply] : paths)
+        {
+            SCOPED_TRACE (juce::String (k.name) + " through the " + path);
+
+            // The handles move away from the default curve, so each load shows.
+            loadCurve (Model::defaultCurve());
+            apply (k.stored);
+            ASSERT_TRUE (pumpUntil ([&] { return curve().lastStateCounter == h->processor.stateCounter.load(); }));
+
+            for (const auto* handle : { c.startPoint.get(), c.control1Point.get(), c.control2Point.get(), c.endPoint.get() })
+                EXPECT_TRUE (juce::Rectangle<int> (0, 0, c.getWidth() + 1, c.getHeight() + 1).contains (handle->getBounds().getCentre()))
+                    << "handle " << handle->index << " at " << handle->getBounds().getCentre().toString();
+
+            const Model::Curve handles { px (c.startPoint->centre.x),    py (c.startPoint->centre.y),
+                                         px (c.control1Point->centre.x), py (c.control1Point->centre.y),
+                                         px (c.control2Point->centre.x), py (c.control2Point->centre.y),
+                                         px (c.endPoint->centre.x),      py (c.endPoint->centre.y) };
+            EXPECT_TRUE (curvesNear (handles, k.shown)) << "what the window shows";
+
+            block.clear();
+            h->processor.processBlock (block, midi);
+            const auto& e = *h->processor.manager->engine;
+            const Model::Curve playing { e.startPointX, e.startPointY, e.control1X, e.control1Y,
+                                         e.control2X,   e.control2Y,   e.endPointX,  e.endPointY };
+            EXPECT_TRUE (curvesNear (playing, k.shown, 0.0f)) << "what plays";
+
+            juce::MemoryBlock saved;
+            h->processor.getStateInformation (saved);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+            ASSERT_NE (xml, nullptr);
+            Model::Curve written {};
+            ASSERT_TRUE (curveFromTree (juce::ValueTree::fromXml (*xml).getChildWithName (StateIds::internalState)
+                                            .getChildWithName (StateIds::curveTree), written));
+            EXPECT_TRUE (curvesNear (written, k.shown, 0.0f)) << "what a save writes";
+        }
+    }
 }
 
 // A snapshot of the curve editor alone: it paints no ground, so a shaded

@@ -172,11 +172,11 @@ TEST (StateTree, PartialChildrenApplyOverDefaults)
         bool dirty;
         const char* name;
     } cases[] = {
-        // Values are not clamped by the readers; the curve is put in the
+        // Every value is held to 0..100, then the curve is put in the
         // editor's order (a control point above the start lifts the start).
         { "<CurveTree version=\"1\" startPointX=\"-3\" startPointY=\"150\" control1X=\"1\" control1Y=\"2\" control2X=\"3\""
           " control2Y=\"4\" endPointX=\"5\" endPointY=\"6\"/>",
-          { -3, 2, 1, 2, 3, 4, 5, 6 }, true, false, "Default Preset" },
+          { 0, 2, 1, 2, 3, 4, 5, 6 }, true, false, "Default Preset" },
         // Without a version nothing is read: the curve becomes all zeros.
         { "<CurveTree startPointX=\"10\" startPointY=\"10\"/>", {}, true, false, "Default Preset" },
         // Reading stops at the first missing value; the rest stay zero. The
@@ -326,8 +326,7 @@ TEST (StateTree, StoredCurvesOutOfOrderAreRestoredInTheEditorsOrder)
 }
 
 // Curves in the editor's order, as the editor and the factory presets write
-// them, come back bit for bit, even where a relation holds only just or a
-// value lies outside 0..100.
+// them, come back bit for bit, even where a relation holds only just.
 TEST (StateTree, StoredCurvesInOrderAreRestoredBitForBit)
 {
     std::vector<Model::Curve> curves {
@@ -336,7 +335,6 @@ TEST (StateTree, StoredCurvesInOrderAreRestoredBitForBit)
         { 0, 30, 0, 30, 100, 30, 100, 100 },     // controls on the start's height and at both ends' x
         { 40, 0, 40, 0, 40, 0, 40, 0 },          // all points in one
         { -0.0f, -0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
-        { -3, -5, 1, 2, 3, 4, 150, 6 },          // outside 0..100, but in order
     };
 
     for (const auto& preset : getFactoryPresets())
